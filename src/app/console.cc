@@ -1,10 +1,9 @@
 // Console streams, word reading and the console's number and date formats.
 #include "app/console.h"
 
-#include <cmath>
 #include <cstring>
 
-#include "input/char_class.h"
+#include "base/char_class.h"
 
 Console standardConsole() { return Console{stdin, stdout, stderr}; }
 
@@ -66,31 +65,24 @@ WordMatch readWordMatching(Console& con, const char* expected) {
   return same && i == n ? WordMatch::Match : WordMatch::Other;
 }
 
-std::string formatDateLine(const std::tm& t) {
+std::string formatDateLine(const std::tm* local) {
+  std::tm t{};
+  if (local) {
+    t = *local;
+  } else {
+    t.tm_year = 70;
+    t.tm_mday = 1;
+    t.tm_wday = 4;
+  }
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed",
                                       "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr",
                                         "May", "Jun", "Jul", "Aug",
                                         "Sep", "Oct", "Nov", "Dec"};
   char line[64];
-  std::snprintf(line, sizeof line, "%s %s %02d %02d:%02d:%02d %04d\n",
+  std::snprintf(line, sizeof line, "%s %s %02d %02d:%02d:%02d %04lld\n",
                 kDays[((t.tm_wday % 7) + 7) % 7],
                 kMonths[((t.tm_mon % 12) + 12) % 12], t.tm_mday, t.tm_hour,
-                t.tm_min, t.tm_sec, t.tm_year + 1900);
+                t.tm_min, t.tm_sec, static_cast<long long>(t.tm_year) + 1900);
   return line;
-}
-
-std::string formatNumber(double value) {
-  if (value == 0) return "0";  // both zeros
-  // %.6g already rounds to six significant digits, chooses the plain or the
-  // exponent form from the rounded exponent and drops trailing zeros; only
-  // the exponent needs widening to three digits.
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  std::string s = text;
-  size_t e = s.find('e');
-  if (e == std::string::npos || !std::isfinite(value)) return s;
-  size_t digits = e + 2;  // after the exponent's sign
-  while (s.size() - digits < 3) s.insert(digits, "0");
-  return s;
 }

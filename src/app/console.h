@@ -1,7 +1,7 @@
 // The console streams and the rules that keep them in program order:
 // standard output is flushed before every read from standard input and
 // before every write to standard error; standard error is flushed after
-// every write.  Also the console's own formats: the date line and numbers.
+// every write.  Also the console's own format of the date line.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+
+#include "base/number_format.h"
 
 struct Console {
   FILE* in;
@@ -46,9 +48,6 @@ enum class WordMatch { NoInput, Match, Other };
 WordMatch readWordMatching(Console& con, const char* expected);
 
 // The date line: "Sun Aug 23 09:05:07 1998\n", English names, every field
-// zero-padded.
-std::string formatDateLine(const std::tm& local);
-
-// General notation with six significant digits and a three-digit exponent:
-// 0.5, 1234.57, 1e+006, 1.23457e+006, 1e-005.
-std::string formatNumber(double value);
+// zero-padded.  Without a local time (a clock that cannot be broken down)
+// the line of the start of 1970 stands in, so the line keeps its shape.
+std::string formatDateLine(const std::tm* local);

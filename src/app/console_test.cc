@@ -1,56 +1,12 @@
-// Tests of the console's number format, date line and word reading.
+// Tests of the console's date line and word reading.
 #include "app/console.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 
 #include "test_support.h"
 
 namespace {
-
-TEST(FormatNumber, GeneralNotationWithThreeDigitExponent) {
-  struct {
-    double value;
-    const char* text;
-  } cases[] = {
-      {0.5, "0.5"},
-      {3, "3"},
-      {1234.5678, "1234.57"},
-      {123456.7, "123457"},
-      {999999.7, "1e+006"},
-      {1234567, "1.23457e+006"},
-      {0.0001, "0.0001"},
-      {0.000123456789, "0.000123457"},
-      {0.00001, "1e-005"},
-      // Rounding to six digits decides the form.
-      {999999.4, "999999"},
-      {999999.5, "1e+006"},
-      {0.0000999995, "9.99995e-005"},
-      {0.00009999995, "0.0001"},
-      {0.00009999994, "9.99999e-005"},
-      {-1234.5678, "-1234.57"},
-      {-0.00001, "-1e-005"},
-      {0.0, "0"},
-      {-0.0, "0"},
-      {1e100, "1e+100"},
-      {1.5e-300, "1.5e-300"},
-      // The estimate of the worked example, widened from single precision.
-      {static_cast<double>(1.15104020f), "1.15104"},
-      {static_cast<double>(0.00001f), "1e-005"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
-}
-
-TEST(FormatNumber, NotANumberAndInfinity) {
-  EXPECT_EQ(formatNumber(std::numeric_limits<double>::infinity()), "inf");
-  EXPECT_EQ(formatNumber(-std::numeric_limits<double>::infinity()), "-inf");
-  // The square root of a negative variance.
-  EXPECT_EQ(formatNumber(std::sqrt(-2.5)), "-nan");
-  EXPECT_EQ(formatNumber(std::numeric_limits<double>::quiet_NaN()), "nan");
-}
 
 TEST(DateLine, FixedTimeZeroPadded) {
   std::tm t{};
@@ -61,7 +17,7 @@ TEST(DateLine, FixedTimeZeroPadded) {
   t.tm_hour = 9;
   t.tm_min = 5;
   t.tm_sec = 7;
-  EXPECT_EQ(formatDateLine(t), "Sun Aug 23 09:05:07 1998\n");
+  EXPECT_EQ(formatDateLine(&t), "Sun Aug 23 09:05:07 1998\n");
   t.tm_year = 126;
   t.tm_mon = 11;
   t.tm_mday = 1;
@@ -69,7 +25,7 @@ TEST(DateLine, FixedTimeZeroPadded) {
   t.tm_hour = 23;
   t.tm_min = 59;
   t.tm_sec = 0;
-  EXPECT_EQ(formatDateLine(t), "Tue Dec 01 23:59:00 2026\n");
+  EXPECT_EQ(formatDateLine(&t), "Tue Dec 01 23:59:00 2026\n");
 }
 
 TEST(ReadWord, SkipsWhitespaceAndLeavesTheRest) {

@@ -1,14 +1,11 @@
-// The run sequence of the program.
+// The run sequence of the dialogue.
 #include "app/driver.h"
 
 #include <climits>
-#include <cmath>
 #include <memory>
 #include <string>
 
-#include "estimate/bisection.h"
-#include "estimate/score.h"
-#include "estimate/tables.h"
+#include "estimate/estimate.h"
 #include "input/data_file.h"
 #include "input/sample_data.h"
 
@@ -21,25 +18,83 @@ struct RecordDeleter {
   void operator()(SampleData* d) const { freeSampleData(d); }
 };
 
-}  // namespace
+// The progress lines, printed as the header is accepted.
+class DialogueProgress : public ReadProgress {
+ public:
+  DialogueProgress(Console& con, const char* fileName) : con_(con), fileName_(fileName) {}
+  void headerAccepted() override {
+    writeOut(con_, std::string("Opening NEXUS data file ") + fileName_);
+  }
+  void blockAccepted() override { writeOut(con_, "\nReading VURN 2.0 data format"); }
 
-void reportEstimate(Console& con, const SampleData& d) {
-  AlleleFreqTable freq;
-  SampleSizeTable sizes;
-  buildAlleleFreqTable(d, freq);
-  buildSampleSizeTable(d, sizes);
-  float theta;
-  if (!bisectRoot(thetaScore, kThetaLow, kThetaHigh, kThetaTolerance, d, sizes,
-                  freq, con, &theta))
-    return;
-  // theta widens exactly to double: its digits are the single-precision
-  // value's.
-  writeOut(con, "\nEstimate of theta: " + formatNumber(theta));
-  double se = std::sqrt(thetaVariance(theta, d, sizes, freq));
-  writeOut(con, " standard error: " + formatNumber(se));
+ private:
+  Console& con_;
+  const char* fileName_;
+};
+
+// The summary of a matrix that was read; each piece begins with a line feed.
+std::string summaryText(const MatrixSummary& m) {
+  std::string s = "\nData matrix has " + std::to_string(m.npops) + " populations, " +
+                  std::to_string(m.nloci) + " loci, and " +
+                  std::to_string(m.individuals) + " individuals";
+  if (m.missingGiven) {
+    s += "\nMissing data represented by the symbol ";
+    s.push_back(static_cast<char>(m.missingSymbol));
+  }
+  if (m.separatorGiven) {
+    s += "\nDifferent genes at one locus separated by the symbol ";
+    s.push_back(static_cast<char>(m.separatorSymbol));
+  }
+  s += m.ploidy == Ploidy::Haploid ? "\nAll loci haploid." : "\nAll loci diploid.";
+  return s;
 }
 
-void runAnalysis(Console& con, const std::tm& now) {
+bool showOutcome(Console& con, const ReadOutcome& r) {
+  if (!r.ok) {
+    writeErr(con, dialogueFaultText(r.fault));
+    return false;
+  }
+  writeOut(con, summaryText(r.summary));
+  return true;
+}
+
+}  // namespace
+
+bool readDataForDialogue(Console& con, const char* fileName, SampleData& rec) {
+  DialogueProgress progress(con, fileName);
+  return showOutcome(con, readDataFile(fileName, rec, &progress));
+}
+
+bool readBytesForDialogue(Console& con, const char* fileName,
+                          const unsigned char* data, size_t size, SampleData& rec) {
+  DialogueProgress progress(con, fileName);
+  return showOutcome(con, readDataBytes(fileName, data, size, rec, &progress));
+}
+
+void reportEstimate(Console& con, const SampleData& d) {
+  const ThetaEstimate e = estimateTheta(d);
+  switch (e.status) {
+    case EstimateStatus::Estimated:
+      // theta widens exactly to double: its digits are the single-precision
+      // value's.
+      writeOut(con, "\nEstimate of theta: " + formatNumber(e.theta));
+      writeOut(con, " standard error: " + formatNumber(e.se));
+      return;
+    case EstimateStatus::AboveInterval:
+    case EstimateStatus::BelowInterval:
+    case EstimateStatus::Uninformative:
+      writeErr(con, "\nEstimate of theta is not within interval 0.00001 to 10000");
+      return;
+    case EstimateStatus::TooManyBisections:
+      writeErr(con, "\nToo many bisections");
+      return;
+    case EstimateStatus::OutOfMemory:
+      writeErr(con, "\nError: not enough memory to estimate theta");
+      return;
+  }
+}
+
+void runAnalysis(Console& con, const std::tm* now) {
   writeOut(con, "VURN\nRelease 2.0 for Windows 95/NT (23/08/98) \n");
   writeOut(con, formatDateLine(now));
   writeOut(con, "Enter name of input file: ");
@@ -58,6 +113,6 @@ void runAnalysis(Console& con, const std::tm& now) {
     writeOut(con, "\nMemory allocation error. Try adjusting MAX* values.");
     return;
   }
-  if (!readDataFile(fileName.c_str(), *record, con)) return;
+  if (!readDataForDialogue(con, fileName.c_str(), *record)) return;
   reportEstimate(con, *record);
 }

@@ -1,19 +1,22 @@
-// Entry of the vurn program.  Command-line arguments are ignored.
+// Entry of the vurn program: the dialogue without arguments, the command
+// line with them.
 #include <csignal>
 #include <ctime>
 
+#include "app/command_line.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/quit_prompt.h"
 
-int main() {
+int main(int argc, char** argv) {
   // A closed or broken standard output must not end the run early: the
-  // writes simply fail, and the run still ends at the quit prompt.
+  // writes simply fail, and the run still ends as it would.
   std::signal(SIGPIPE, SIG_IGN);
+  if (argc > 1) return runCommandLine(argc, argv);
   std::time_t t = std::time(nullptr);
   std::tm now{};
-  localtime_r(&t, &now);
+  const bool known = t != static_cast<std::time_t>(-1) && localtime_r(&t, &now) != nullptr;
   Console con = standardConsole();
-  runAnalysis(con, now);
+  runAnalysis(con, known ? &now : nullptr);
   waitForQuit(con);
 }

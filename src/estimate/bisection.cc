@@ -4,17 +4,18 @@
 
 #include <cmath>
 
-bool bisectRoot(ThetaFunction f, float lo, float hi, float tol,
-                const SampleData& d, const SampleSizeTable& n,
-                const AlleleFreqTable& p, Console& con, float* root) {
-  const float fLo = static_cast<float>(f(lo, d, n, p));
-  const double fHi = f(hi, d, n, p);
-  if (fHi * fLo >= 0) {
-    writeErr(con, "\nEstimate of theta is not within interval 0.00001 to 10000");
-    return false;
+SearchResult bisectRoot(ThetaFunction f, float lo, float hi, float tol,
+                        const SampleData& d, const SampleSizeTable& n,
+                        const AlleleFreqTable& p) {
+  SearchResult r;
+  r.fLow = static_cast<float>(f(lo, d, n, p));
+  r.fHigh = f(hi, d, n, p);
+  if (r.fHigh * r.fLow >= 0) {
+    r.status = SearchStatus::NotWithinInterval;
+    return r;
   }
   float anchor, step;
-  if (fLo < 0) {
+  if (r.fLow < 0) {
     anchor = lo;
     step = static_cast<float>(static_cast<double>(hi) - lo);
   } else {
@@ -27,10 +28,10 @@ bool bisectRoot(ThetaFunction f, float lo, float hi, float tol,
     const double fMid = f(mid, d, n, p);
     if (fMid <= 0) anchor = mid;
     if (std::fabs(step) < tol || fMid == 0) {
-      *root = anchor;
-      return true;
+      r.root = anchor;
+      return r;
     }
   }
-  writeErr(con, "\nToo many bisections");
-  return false;
+  r.status = SearchStatus::TooManyBisections;
+  return r;
 }

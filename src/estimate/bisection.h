@@ -1,21 +1,31 @@
 // The bisection search for the root of the score.
 #pragma once
 
-#include "app/console.h"
 #include "estimate/score.h"
 
-// The driver's search interval and tolerance.
+// The search interval and tolerance of every estimate.
 constexpr float kThetaLow = 0.00001f;
 constexpr float kThetaHigh = 10000.0f;
 constexpr float kThetaTolerance = 0.0001f;
+
+enum class SearchStatus {
+  Found,
+  NotWithinInterval,  // f does not change sign between the ends
+  TooManyBisections,  // 40 halvings without meeting the tolerance
+};
+
+struct SearchResult {
+  SearchStatus status = SearchStatus::Found;
+  float root = 0;      // when Found
+  float fLow = 0;      // f at the lower end, as stored (single precision)
+  double fHigh = 0;    // f at the upper end
+};
 
 // Finds a root of f between lo and hi: requires f to change sign between the
 // ends, then walks a halving step from the end where f is not positive until
 // the step is shorter than tol or f is exactly zero at a midpoint.  The ends,
 // step and midpoints are single precision; f at lo is stored in single
-// precision, f at hi is not.  On success stores the anchor in *root and
-// returns true; otherwise prints the message on standard error and returns
-// false.
-bool bisectRoot(ThetaFunction f, float lo, float hi, float tol,
-                const SampleData& d, const SampleSizeTable& n,
-                const AlleleFreqTable& p, Console& con, float* root);
+// precision, f at hi is not.
+SearchResult bisectRoot(ThetaFunction f, float lo, float hi, float tol,
+                        const SampleData& d, const SampleSizeTable& n,
+                        const AlleleFreqTable& p);

@@ -33,9 +33,10 @@
 //   population and locus difference A - B is added to the total in the
 //   original order afterwards.
 //
-// An evaluation allocates nothing and cannot throw: its working space is
-// static, and a helper thread that cannot be started leaves its loci to the
-// threads that did start (the calling thread at least).
+// An evaluation allocates nothing and cannot throw once prepareScore has
+// sized the calling thread's working space for the record, and a helper
+// thread that cannot be started leaves its loci to the threads that did
+// start (the calling thread at least).
 #include "estimate/score.h"
 
 #include <pthread.h>
@@ -44,7 +45,10 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 int scoreWalkForTests = 0;
 bool scoreNarrowForTests = false;
@@ -423,16 +427,17 @@ const Kernels narrowKernels = {narrowScoreTerms, narrowVarianceTerms, narrowSide
 const Kernels kernels = narrowKernels;
 #endif
 
-// Per-thread working space.
+// Per-thread working space.  The arrays indexed by population are sized by
+// the record when the workspace is prepared.
 struct Scratch {
   double t[kWindow + kMaxLanes];  // groups of increments may read a little past
-  Lane lanes[MAXPOPS];
   BinadeTable table;
-  double sum[MAXPOPS];                 // allele sum A of each population
-  double laneSum[MAXPOPS + kLanePad];  // the same, side by side
-  double laneCount[MAXPOPS + kLanePad];
-  int laneOf[MAXPOPS];  // population in each lane
-  int32_t count[MAXALLELES][MAXPOPS];  // the locus's counts, [allele][population]
+  std::vector<Lane> lanes;          // [population]
+  std::vector<double> sum;          // allele sum A of each population
+  std::vector<double> laneSum;      // the same, side by side (padded)
+  std::vector<double> laneCount;
+  std::vector<int> laneOf;          // population in each lane
+  std::vector<int32_t> count;       // the locus's counts, [allele * (npops + 1) + population]
 };
 
 // Which way to walk a window, by a rough estimate of the cost of each, in
@@ -451,16 +456,18 @@ template <bool kSquared>
 void alleleSums(double th, const SampleData& d, const AlleleFreqTable& p,
                 int l, double* a, Scratch& w) {
   const Kernels& kern = scoreNarrowForTests ? narrowKernels : kernels;
-  double* sum = w.sum;
+  double* sum = w.sum.data();
   // The counts of each population lie apart in the record; all of this
-  // locus's are copied at once.
+  // locus's are copied at once, by allele.
   const int alleles = d.nAlleles[l];
+  const size_t stride = static_cast<size_t>(d.npops) + 1;
   for (int pop = 1; pop <= d.npops; ++pop) {
     sum[pop] = 0;
-    for (int j = 1; j <= alleles; ++j) w.count[j][pop] = d.count[pop][l][j];
+    const int32_t* row = d.count[pop][l];
+    for (int j = 1; j <= alleles; ++j) w.count[j * stride + pop] = row[j];
   }
   for (int j = 1; j <= alleles; ++j) {
-    const int32_t* count = w.count[j];
+    const int32_t* count = &w.count[j * stride];
     int32_t most = 0;
     for (int pop = 1; pop <= d.npops; ++pop) most = std::max(most, count[pop]);
     if (most < 1) continue;  // its frequency is not read
@@ -514,10 +521,10 @@ void alleleSums(double th, const SampleData& d, const AlleleFreqTable& p,
           w.laneSum[n] = 0;
           w.laneCount[n] = w.laneCount[live - 1];
         }
-        kern.sideBySide(w.t, w.laneSum, w.laneCount, n);
+        kern.sideBySide(w.t, w.laneSum.data(), w.laneCount.data(), n);
         for (int i = 0; i < live; ++i) sum[w.laneOf[i]] = w.laneSum[i];
       } else {
-        advanceLanes(w.t, w.lanes, live, w.table);
+        advanceLanes(w.t, w.lanes.data(), live, w.table);
       }
       w0 += len;
     }
@@ -526,23 +533,24 @@ void alleleSums(double th, const SampleData& d, const AlleleFreqTable& p,
 }
 
 // The sample sums B: for every population and locus with n copies, the first
-// n terms 1/(theta + k) added in order from 0, into b[pop][l].  The
-// populations and loci are put in order of sample size by a radix sort, 11
-// bits of the size above the least at a time; `order` and `spare` have room
-// for every population and locus.
+// n terms 1/(theta + k) added in order from 0, into b[pop * (nloci + 1) + l].
+// The populations and loci are put in order of sample size by a radix sort,
+// 11 bits of the size above the least at a time; `order` and `spare` have
+// room for every population and locus.
 template <bool kSquared>
 void sampleSums(double th, const SampleData& d, const SampleSizeTable& n,
-                double (*b)[MAXLOCI], uint64_t* order, uint64_t* spare) {
-  int used = 0;  // order[]: sample size << 16 | pop << 8 | locus
+                double* b, uint64_t* order, uint64_t* spare) {
+  size_t used = 0;  // order[]: sample size << 32 | pop * (nloci + 1) + locus
   int32_t least = INT32_MAX, most = 0;
+  const uint64_t stride = static_cast<uint64_t>(d.nloci) + 1;
   for (int pop = 1; pop <= d.npops; ++pop) {
     for (int l = 1; l <= d.nloci; ++l) {
       const int32_t size = n.size[pop][l];
+      const uint64_t at = pop * stride + static_cast<uint64_t>(l);
       if (size < 1) {
-        b[pop][l] = 0;
+        b[at] = 0;
       } else {
-        order[used++] = static_cast<uint64_t>(size) << 16 |
-                        static_cast<uint64_t>(pop) << 8 | static_cast<uint64_t>(l);
+        order[used++] = static_cast<uint64_t>(size) << 32 | at;
         least = std::min(least, size);
         most = std::max(most, size);
       }
@@ -554,26 +562,26 @@ void sampleSums(double th, const SampleData& d, const SampleSizeTable& n,
   for (int shift = 0; shift == 0 || (shift < 32 && (spread >> shift) != 0);
        shift += kDigitBits) {
     auto digit = [&](uint64_t key) {
-      return ((static_cast<uint32_t>(key >> 16) - static_cast<uint32_t>(least)) >> shift) &
+      return ((static_cast<uint32_t>(key >> 32) - static_cast<uint32_t>(least)) >> shift) &
              (kDigits - 1);
     };
-    uint32_t at[kDigits] = {};
-    for (int i = 0; i < used; ++i) ++at[digit(order[i])];
-    for (uint32_t v = 0, run = 0; v < kDigits; ++v) {
-      const uint32_t here = at[v];
+    size_t at[kDigits] = {};
+    for (size_t i = 0; i < used; ++i) ++at[digit(order[i])];
+    for (size_t v = 0, run = 0; v < kDigits; ++v) {
+      const size_t here = at[v];
       at[v] = run;
       run += here;
     }
-    for (int i = 0; i < used; ++i) spare[at[digit(order[i])]++] = order[i];
+    for (size_t i = 0; i < used; ++i) spare[at[digit(order[i])]++] = order[i];
     std::swap(order, spare);
   }
   double sum = 0;
   int32_t k = 0;
-  for (int i = 0; i < used; ++i) {
+  for (size_t i = 0; i < used; ++i) {
     const uint64_t key = order[i];
-    const int32_t size = static_cast<int32_t>(key >> 16);
+    const int32_t size = static_cast<int32_t>(key >> 32);
     for (; k < size; ++k) sum += term<kSquared>(th, k, 1.0);
-    b[(key >> 8) & 0xff][key & 0xff] = sum;
+    b[key & 0xffffffffu] = sum;
   }
 }
 
@@ -582,24 +590,55 @@ struct Job {
   double th;
   const SampleData* d;
   const AlleleFreqTable* p;
-  double (*a)[MAXPOPS];  // a[l][pop]
+  double* a;  // a[l * (npops + 1) + pop]
   std::atomic<int> next{1};
 };
 
 // Threads that share the loci, the calling thread included.
 constexpr int kMaxThreads = 8;
 
-// The working space of an evaluation.  thetaScore and thetaVariance are only
-// ever called from one thread at a time (the search, then the standard
-// error), so one static copy serves every call.
+// The working space of an evaluation, sized by the record: the score and
+// variance of one thread reuse it from call to call, so an evaluation
+// allocates nothing once the first one for a record of that size is done.
 struct Workspace {
-  double a[MAXLOCI][MAXPOPS];  // allele sums, [locus][population]
-  double b[MAXPOPS][MAXLOCI];  // sample sums, [population][locus]
-  uint64_t order[(MAXPOPS - 1) * (MAXLOCI - 1)];  // sample sizes in order
-  uint64_t spare[(MAXPOPS - 1) * (MAXLOCI - 1)];
-  Scratch scratch[kMaxThreads];  // one per thread
+  std::vector<double> a;       // allele sums, [locus * (npops + 1) + population]
+  std::vector<double> b;       // sample sums, [population * (nloci + 1) + locus]
+  std::vector<uint64_t> order;  // sample sizes in order
+  std::vector<uint64_t> spare;
+  Scratch scratch[kMaxThreads];  // one per thread of the evaluation
 };
-Workspace ws;
+
+// Each thread that evaluates has a workspace of its own.
+thread_local std::unique_ptr<Workspace> threadWorkspace;
+
+// The calling thread's workspace, grown to fit `d`.  May throw
+// std::bad_alloc, or std::length_error when a population and locus cannot
+// be numbered in 32 bits.
+Workspace& workspaceFor(const SampleData& d) {
+  if (!threadWorkspace) threadWorkspace.reset(new Workspace);
+  Workspace& ws = *threadWorkspace;
+  const size_t pops = static_cast<size_t>(d.npops) + 1;
+  const size_t loci = static_cast<size_t>(d.nloci) + 1;
+  if (pops * loci > UINT32_MAX) throw std::length_error("too many populations and loci");
+  auto grow = [](auto& v, size_t n) {
+    if (v.size() < n) v.resize(n);
+  };
+  grow(ws.a, pops * loci);
+  grow(ws.b, pops * loci);
+  grow(ws.order, pops * loci);
+  grow(ws.spare, pops * loci);
+  int32_t alleles = 0;
+  for (int l = 1; l <= d.nloci; ++l) alleles = std::max(alleles, d.nAlleles[l]);
+  for (Scratch& w : ws.scratch) {
+    grow(w.lanes, pops);
+    grow(w.sum, pops);
+    grow(w.laneSum, pops + kLanePad);
+    grow(w.laneCount, pops + kLanePad);
+    grow(w.laneOf, pops);
+    grow(w.count, (static_cast<size_t>(alleles) + 1) * pops);
+  }
+  return ws;
+}
 
 // What one thread works with: the shared job and its own scratch.
 struct Worker {
@@ -610,10 +649,11 @@ struct Worker {
 template <bool kSquared>
 void work(const Worker& worker) {
   Job* job = worker.job;
+  const size_t stride = static_cast<size_t>(job->d->npops) + 1;
   for (;;) {
     const int l = job->next.fetch_add(1);
     if (l > job->d->nloci) break;
-    alleleSums<kSquared>(job->th, *job->d, *job->p, l, job->a[l], *worker.w);
+    alleleSums<kSquared>(job->th, *job->d, *job->p, l, job->a + l * stride, *worker.w);
   }
 }
 
@@ -640,13 +680,13 @@ int threadsFor(const SampleData& d) {
 
 // Fills ws.a with the allele sums and ws.b with the sample sums.
 template <bool kSquared>
-void allSums(float theta, const SampleData& d, const SampleSizeTable& n,
+void allSums(Workspace& ws, float theta, const SampleData& d, const SampleSizeTable& n,
              const AlleleFreqTable& p) {
   Job job;
   job.th = theta;
   job.d = &d;
   job.p = &p;
-  job.a = ws.a;
+  job.a = ws.a.data();
   const int threads = std::min(threadsFor(d), std::max(d.nloci, 1));
   Worker workers[kMaxThreads];
   pthread_t helpers[kMaxThreads];
@@ -658,20 +698,32 @@ void allSums(float theta, const SampleData& d, const SampleSizeTable& n,
       break;  // the loci go to the threads already running
     ++started;
   }
-  sampleSums<kSquared>(theta, d, n, ws.b, ws.order, ws.spare);
+  sampleSums<kSquared>(theta, d, n, ws.b.data(), ws.order.data(), ws.spare.data());
   work<kSquared>(workers[0]);
   for (int i = 0; i < started; ++i) pthread_join(helpers[i], nullptr);
 }
 
 }  // namespace
 
+bool prepareScore(const SampleData& d) {
+  try {
+    workspaceFor(d);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 double thetaScore(float theta, const SampleData& d, const SampleSizeTable& n,
                   const AlleleFreqTable& p) {
   double total = 0;
   if (d.npops < 1 || d.nloci < 1) return total;
-  allSums<false>(theta, d, n, p);
-  for (int pop = 1; pop <= d.npops; ++pop)
-    for (int l = 1; l <= d.nloci; ++l) total += ws.a[l][pop] - ws.b[pop][l];
+  Workspace& ws = workspaceFor(d);
+  allSums<false>(ws, theta, d, n, p);
+  const size_t pops = static_cast<size_t>(d.npops) + 1;
+  const size_t loci = static_cast<size_t>(d.nloci) + 1;
+  for (size_t pop = 1; pop < pops; ++pop)
+    for (size_t l = 1; l < loci; ++l) total += ws.a[l * pops + pop] - ws.b[pop * loci + l];
   return total;
 }
 
@@ -679,9 +731,12 @@ double thetaVariance(float theta, const SampleData& d,
                      const SampleSizeTable& n, const AlleleFreqTable& p) {
   double total = 0;
   if (d.npops >= 1 && d.nloci >= 1) {
-    allSums<true>(theta, d, n, p);
-    for (int pop = 1; pop <= d.npops; ++pop)
-      for (int l = 1; l <= d.nloci; ++l) total += ws.b[pop][l] - ws.a[l][pop];
+    Workspace& ws = workspaceFor(d);
+    allSums<true>(ws, theta, d, n, p);
+    const size_t pops = static_cast<size_t>(d.npops) + 1;
+    const size_t loci = static_cast<size_t>(d.nloci) + 1;
+    for (size_t pop = 1; pop < pops; ++pop)
+      for (size_t l = 1; l < loci; ++l) total += ws.b[pop * loci + l] - ws.a[l * pops + pop];
   }
   return -1.0 / total;
 }

@@ -11,6 +11,12 @@ using ThetaFunction = double (*)(float theta, const SampleData& d,
                                  const SampleSizeTable& n,
                                  const AlleleFreqTable& p);
 
+// Sizes the calling thread's working space for `d`, so that the
+// evaluations below allocate nothing and cannot fail.  Returns false when
+// memory cannot hold it.  Without it, the first evaluation for a record
+// sizes the space itself and may throw std::bad_alloc.
+bool prepareScore(const SampleData& d);
+
 // The derivative of the log-likelihood at theta (> 0):
 //   sum over P, l of [ sum_a sum_{k<c_a} 1/(theta + k/p_a)
 //                      - sum_{k<n} 1/(theta + k) ].

@@ -2,6 +2,7 @@
 #include "estimate/tables.h"
 
 void buildAlleleFreqTable(const SampleData& d, AlleleFreqTable& t) {
+  t.freq.layout(d.nloci + 1, [&](int l) { return l == 0 ? 1 : d.nAlleles[l] + 1; });
   for (int l = 1; l <= d.nloci; ++l) {
     for (int j = 1; j <= d.nAlleles[l]; ++j) {
       float& e = t.freq[l][j];
@@ -19,6 +20,7 @@ void buildAlleleFreqTable(const SampleData& d, AlleleFreqTable& t) {
 }
 
 void buildSampleSizeTable(const SampleData& d, SampleSizeTable& t) {
+  t.size.layout(d.npops + 1, [&](int) { return d.nloci + 1; });
   for (int p = 1; p <= d.npops; ++p) {
     for (int l = 1; l <= d.nloci; ++l) {
       int32_t n = 0;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -18,7 +19,7 @@ namespace {
 // Returns false (after the message) only for a token too long to accept.
 bool nextToken(ReaderState& r) {
   if (readToken(r.in, r.token) == ReadStatus::TooLong)
-    return fail(r, ReadFault::TextTooLong, r.token.text);
+    return fail(r, FaultKind::TextTooLong, r.token.text);
   return true;
 }
 
@@ -26,7 +27,7 @@ bool nextToken(ReaderState& r) {
 bool expectKeyword(ReaderState& r, const char* keyword) {
   if (!nextToken(r)) return false;
   if (!tokenIs(r.token, keyword))
-    return fail(r, ReadFault::IncorrectInput, r.token.text);
+    return fail(r, FaultKind::IncorrectInput, r.token.text);
   return true;
 }
 
@@ -61,36 +62,41 @@ void readKeyField(ReaderState& r) {
 // Refuses an integer that is too long or out of the 32-bit range.
 bool checkInteger(ReaderState& r, const IntRead& n) {
   if (n.status == IntStatus::TooLong)
-    return fail(r, ReadFault::NumberTooLong, n.written);
+    return fail(r, FaultKind::NumberTooLong, n.written);
   if (n.status == IntStatus::OutOfRange)
-    return fail(r, ReadFault::NumberOutOfRange, n.written);
+    return fail(r, FaultKind::NumberOutOfRange, n.written);
   return true;
 }
 
 // The dimensions command after its keyword: npops and nloci, each once, in
-// either order, each from 1 to 99; then the one closing character.
+// either order, each at least 1; then the one closing character.  Lays out
+// the record for them.
 bool readDimensions(ReaderState& r) {
-  SampleData& d = *r.rec;
+  int32_t npops = 0, nloci = 0;
   bool seenPops = false, seenLoci = false;
   for (int i = 0; i < 2; ++i) {
     readKeyField(r);
     const char* key = r.token.text;
     bool pops = std::strcmp(key, "npops") == 0;
     if (!pops && std::strcmp(key, "nloci") != 0)
-      return fail(r, ReadFault::IncorrectInput, key);
+      return fail(r, FaultKind::IncorrectInput, key);
     bool& seen = pops ? seenPops : seenLoci;
-    if (seen) return fail(r, ReadFault::DimensionTwice, key);
+    if (seen) return fail(r, FaultKind::DimensionTwice, key);
     seen = true;
     IntRead n = readInteger(r.in);
     if (!checkInteger(r, n)) return false;
     if (n.status != IntStatus::Got)
-      return fail(r, ReadFault::DimensionNotNumber, key);
-    // Both capacities leave index 0 unused.
-    int limit = (pops ? MAXPOPS : MAXLOCI) - 1;
-    if (n.value < 1 || n.value > limit)
-      return fail(r, ReadFault::DimensionRange, key, n.value);
-    (pops ? d.npops : d.nloci) = n.value;
+      return fail(r, FaultKind::DimensionNotNumber, key);
+    if (n.value < 1) return fail(r, FaultKind::DimensionRange, key, n.value);
+    (pops ? npops : nloci) = n.value;
   }
+  // Files within the fixed record's room keep its room for alleles; larger
+  // ones start smaller and grow a locus when it needs to.
+  const bool small = npops < kFirstPopRoom && nloci < kFirstLocusRoom;
+  if (!setDimensions(*r.rec, npops, nloci, small ? kFirstAlleleRoom : 8))
+    return fail(r, FaultKind::OutOfMemory,
+                std::to_string(npops) + " populations and " + std::to_string(nloci) +
+                    " loci");
   readNextChar(r.in);  // the ";" that closes the command, whatever it is
   return true;
 }
@@ -104,7 +110,7 @@ bool readFormat(ReaderState& r, FormatSettings& f) {
   } else if (tokenIs(r.token, "diploid")) {
     f.ploidy = Ploidy::Diploid;
   } else {
-    return fail(r, ReadFault::IncorrectInput, r.token.text);
+    return fail(r, FaultKind::IncorrectInput, r.token.text);
   }
   Token value;  // separate from the token buffer, which keeps the key
   for (bool last = false; !last;) {
@@ -113,9 +119,9 @@ bool readFormat(ReaderState& r, FormatSettings& f) {
     bool missing = std::strcmp(key, "missing") == 0;
     bool separator = std::strcmp(key, "separator") == 0;
     if (!missing && !separator && std::strcmp(key, "datapoint") != 0)
-      return fail(r, ReadFault::IncorrectInput, key);
+      return fail(r, FaultKind::IncorrectInput, key);
     if (readToken(r.in, value) == ReadStatus::TooLong)
-      return fail(r, ReadFault::TextTooLong, value.text);
+      return fail(r, FaultKind::TextTooLong, value.text);
     if (value.len > 0 && value.last == ';') {
       last = true;
       dropLastChar(value, LABELSIZE - 1);
@@ -129,8 +135,9 @@ bool readFormat(ReaderState& r, FormatSettings& f) {
       f.separatorGiven = true;
     }
   }
-  if (f.ploidy == Ploidy::Diploid && !f.separatorGiven)
-    return fail(r, ReadFault::NoSeparator);
+  // A diploid command without a separator is refused at the first genotype,
+  // where the separator is first needed: a fault later in the header (a ";"
+  // that ended the command early) has its own message first.
   return true;
 }
 
@@ -143,10 +150,11 @@ bool readLocusLabels(ReaderState& r) {
     if (!checkInteger(r, n)) return false;
     if (n.status == IntStatus::Got || n.status == IntStatus::NoDigits)
       index = n.value;
+    const uint64_t indexAt = r.in.itemAt;
     if (!nextToken(r)) return false;
-    if (index != l) return fail(r, ReadFault::IncorrectIndex, "", index);
+    if (index != l) return failAt(r, indexAt, FaultKind::IncorrectIndex, "", index);
     if (r.token.last == ';' && l < d.nloci)
-      return fail(r, ReadFault::TooFewLabels);
+      return fail(r, FaultKind::TooFewLabels);
     // The label is the token less its last character, normally its "," or
     // ";"; the token buffer holds the shortened text from now on.
     dropLastChar(r.token, LABELSIZE - 2);
@@ -155,22 +163,21 @@ bool readLocusLabels(ReaderState& r) {
   return true;
 }
 
-bool readDataBlock(ReaderState& r) {
-  Console& con = *r.con;
+bool readDataBlock(ReaderState& r, ReadProgress* progress) {
   // A first word of any length that is not the header word means the file
   // is no NEXUS file, binary data and NUL bytes included.
   if (readToken(r.in, r.token) == ReadStatus::TooLong ||
       !tokenIs(r.token, "#nexus"))
-    return fail(r, ReadFault::NotNexus, r.token.text);
-  writeOut(con, std::string("Opening NEXUS data file ") + r.fileName);
+    return fail(r, FaultKind::NotNexus, r.token.text);
+  if (progress) progress->headerAccepted();
 
   if (!expectKeyword(r, "begin")) return false;
   if (!nextToken(r)) return false;
   if (!tokenIs(r.token, "vurndata;")) {
     dropLastChar(r.token, LABELSIZE - 1);
-    return fail(r, ReadFault::BlockType, r.token.text);
+    return fail(r, FaultKind::BlockType, r.token.text);
   }
-  writeOut(con, "\nReading VURN 2.0 data format");
+  if (progress) progress->blockAccepted();
 
   FormatSettings format;
   if (!expectKeyword(r, "dimensions") || !readDimensions(r)) return false;
@@ -182,32 +189,84 @@ bool readDataBlock(ReaderState& r) {
 
 }  // namespace
 
-bool readDataBytes(const char* fileName, const unsigned char* data,
-                   size_t size, SampleData& rec, Console& con) {
-  ReaderState r;
-  openInputBytes(r.in, data, size);
-  r.rec = &rec;
-  r.con = &con;
-  r.fileName = fileName;
-  return readDataBlock(r);
+bool failAt(ReaderState& r, uint64_t offset, FaultKind kind, const std::string& text,
+            int64_t a, int64_t b) {
+  ReadFault& f = r.outcome->fault;
+  f = ReadFault{};
+  f.text = text;
+  f.a = a;
+  f.b = b;
+  if (r.in.ioError) {
+    f.kind = FaultKind::ReadFailed;
+    f.text = r.fileName;
+    f.osError = r.in.osError;
+  } else {
+    f.kind = kind;
+    SourcePlace at = placeOf(r.in, offset);
+    f.placed = true;
+    f.line = at.line;
+    f.column = at.column;
+  }
+  r.outcome->ok = false;
+  return false;
 }
 
-bool readDataFile(const char* fileName, SampleData& rec, Console& con) {
+namespace {
+
+// Reads the block from `in`, set up over the source.
+ReadOutcome readFrom(ReaderState& r, const char* fileName, SampleData& rec,
+                     ReadProgress* progress) {
+  ReadOutcome outcome;
+  r.rec = &rec;
+  r.fileName = fileName;
+  r.outcome = &outcome;
+  outcome.ok = readDataBlock(r, progress);
+  return outcome;
+}
+
+// One buffer for reading files, outside the heap; files are read one at a
+// time.
+unsigned char fileBuffer[kInputBufferSize];
+
+}  // namespace
+
+ReadOutcome readDataBytes(const char* fileName, const unsigned char* data,
+                          size_t size, SampleData& rec, ReadProgress* progress) {
+  ReaderState r;
+  openInputBytes(r.in, data, size);
+  return readFrom(r, fileName, rec, progress);
+}
+
+ReadOutcome readDataDescriptor(int fd, const char* fileName, SampleData& rec,
+                               ReadProgress* progress) {
+  ReaderState r;
+  openInputFile(r.in, fd, fileBuffer, false);
+  return readFrom(r, fileName, rec, progress);
+}
+
+ReadOutcome readDataFile(const char* fileName, SampleData& rec, ReadProgress* progress) {
   int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+  int error = errno;
   struct stat st;
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    error = errno;
+    ::close(fd);
+    fd = -1;
+  } else if (fd >= 0 && S_ISDIR(st.st_mode)) {
+    error = EISDIR;
     ::close(fd);
     fd = -1;
   }
-  if (fd < 0) return reportReadFault(con, ReadFault::CannotOpen, fileName);
-  // One buffer for the one file of a run, outside the heap.
-  static unsigned char buffer[kInputBufferSize];
+  if (fd < 0) {
+    ReadOutcome outcome;
+    outcome.fault.kind = FaultKind::CannotOpen;
+    outcome.fault.text = fileName;
+    outcome.fault.osError = error;
+    return outcome;
+  }
   ReaderState r;
-  openInputFile(r.in, fd, buffer);
-  r.rec = &rec;
-  r.con = &con;
-  r.fileName = fileName;
-  bool ok = readDataBlock(r);
+  openInputFile(r.in, fd, fileBuffer, S_ISREG(st.st_mode));
+  ReadOutcome outcome = readFrom(r, fileName, rec, progress);
   ::close(fd);
-  return ok;
+  return outcome;
 }

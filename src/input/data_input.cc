@@ -8,16 +8,94 @@
 
 void openInputBytes(DataInput& in, const unsigned char* data, size_t size) {
   in = DataInput{};
-  in.p = data;
+  in.p = in.origin = data;
   in.end = data + size;
   in.atEnd = true;
 }
 
-void openInputFile(DataInput& in, int fd, unsigned char* buffer) {
+void openInputFile(DataInput& in, int fd, unsigned char* buffer, bool rereadable) {
   in = DataInput{};
   in.fd = fd;
   in.buf = buffer;
-  in.p = in.end = buffer;
+  in.p = in.end = in.origin = buffer;
+  in.rereadable = rereadable;
+}
+
+namespace {
+
+// Line feeds in [s, e), and the offset just after the last of them.
+struct Feeds {
+  uint64_t n = 0;
+  const unsigned char* after = nullptr;
+};
+Feeds countFeeds(const unsigned char* s, const unsigned char* e) {
+  Feeds f;
+  while (const void* q = s < e ? std::memchr(s, '\n', static_cast<size_t>(e - s)) : nullptr) {
+    ++f.n;
+    s = static_cast<const unsigned char*>(q) + 1;
+    f.after = s;
+  }
+  return f;
+}
+
+// Counts the line ends of the bytes at hand before q, which are about to
+// leave the buffer, noting the place of the item being read if it is among
+// them.
+void countLeaving(DataInput& in, const unsigned char* q) {
+  LineCount& c = in.count;
+  const unsigned char* from = in.origin + (c.upto - in.base);
+  const uint64_t item = in.itemAt;
+  if (item >= c.upto && item < offsetOf(in, q)) {
+    const unsigned char* at = in.origin + (item - in.base);
+    Feeds f = countFeeds(from, at);
+    c.lines += f.n;
+    if (f.after) c.lineStart = offsetOf(in, f.after);
+    c.itemKept = true;
+    c.itemLine = c.lines + 1;
+    c.itemColumn = item - c.lineStart + 1;
+    from = at;
+  }
+  Feeds f = countFeeds(from, q);
+  c.lines += f.n;
+  if (f.after) c.lineStart = offsetOf(in, f.after);
+  c.upto = offsetOf(in, q);
+}
+
+}  // namespace
+
+SourcePlace placeOf(DataInput& in, uint64_t offset) {
+  uint64_t lines = 0, lineStart = 0;
+  if (in.rereadable) {
+    // Read the file again from its start; this happens once, for a fault.
+    unsigned char chunk[1 << 16];
+    uint64_t at = 0;
+    while (at < offset) {
+      size_t want = offset - at < sizeof chunk ? static_cast<size_t>(offset - at) : sizeof chunk;
+      ssize_t got = ::pread(in.fd, chunk, want, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      Feeds f = countFeeds(chunk, chunk + got);
+      lines += f.n;
+      if (f.after) lineStart = at + static_cast<uint64_t>(f.after - chunk);
+      at += static_cast<uint64_t>(got);
+    }
+  } else if (in.fd < 0) {
+    Feeds f = countFeeds(in.origin, in.origin + offset);
+    lines = f.n;
+    if (f.after) lineStart = static_cast<uint64_t>(f.after - in.origin);
+  } else {
+    const LineCount& c = in.count;
+    if (offset < c.upto) {
+      if (c.itemKept && offset == in.itemAt) return {c.itemLine, c.itemColumn};
+      offset = c.upto;  // no longer at hand: the first place that is
+    }
+    const uint64_t endAt = offsetOf(in, in.end);
+    if (offset > endAt) offset = endAt;
+    Feeds f = countFeeds(in.origin + (c.upto - in.base), in.origin + (offset - in.base));
+    lines = c.lines + f.n;
+    lineStart = f.after ? offsetOf(in, f.after) : c.lineStart;
+  }
+  return {lines + 1, offset - lineStart + 1};
 }
 
 bool ensureBytes(DataInput& in, size_t n) {
@@ -25,6 +103,8 @@ bool ensureBytes(DataInput& in, size_t n) {
     if (in.atEnd) return false;
     // Keep the unread bytes at the front and fill the rest of the buffer.
     size_t kept = static_cast<size_t>(in.end - in.p);
+    if (!in.rereadable) countLeaving(in, in.p);
+    in.base = offsetOf(in, in.p);
     if (kept > 0 && in.p != in.buf) std::memmove(in.buf, in.p, kept);
     in.p = in.buf;
     in.end = in.buf + kept;
@@ -34,7 +114,10 @@ bool ensureBytes(DataInput& in, size_t n) {
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
       in.atEnd = true;
-      if (got < 0) in.ioError = true;
+      if (got < 0) {
+        in.ioError = true;
+        in.osError = errno;
+      }
       return static_cast<size_t>(in.end - in.p) >= n;
     }
     in.end += got;
@@ -61,6 +144,7 @@ ReadStatus readTokenSlow(DataInput& in, Token& t) {
     in.failed = true;
     return ReadStatus::Nothing;
   }
+  in.itemAt = offsetOf(in, in.p);
   size_t len = 0;
   unsigned char last = 0, beforeLast = 0;
   for (;;) {
@@ -94,6 +178,7 @@ bool readDelimitedText(DataInput& in, char delim, char* text) {
     in.failed = true;
     return false;
   }
+  in.itemAt = offsetOf(in, in.p);
   size_t len = 0;
   while (len < LABELSIZE - 1) {
     int c = peekByte(in);
@@ -109,6 +194,7 @@ bool readDelimitedText(DataInput& in, char delim, char* text) {
 ReadStatus readLabelText(DataInput& in, char delim, char* text) {
   text[0] = '\0';
   if (in.failed) return ReadStatus::Nothing;
+  if (ensureBytes(in, 1)) in.itemAt = offsetOf(in, in.p);
   size_t len = 0;
   for (;;) {
     int c = peekByte(in);
@@ -140,6 +226,7 @@ IntRead readInteger(DataInput& in) {
     in.failed = true;
     return r;
   }
+  in.itemAt = offsetOf(in, in.p);
   // Find where the digits start and which base they are in, looking ahead
   // without consuming, so that nothing is taken when there is no digit.
   size_t at = 0;

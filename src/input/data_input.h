@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "input/char_class.h"
+#include "base/char_class.h"
 #include "input/sample_data.h"
 
 // The longest token or population label the reader accepts, so that no file
@@ -20,21 +20,53 @@ constexpr size_t MAXTEXTLENGTH = 65536;
 // Buffer size for reading a file.
 constexpr size_t kInputBufferSize = size_t{1} << 20;
 
+// Line ends counted as bytes leave the buffer, for a source that cannot be
+// read again to find a place (a pipe).
+struct LineCount {
+  uint64_t upto = 0;       // bytes counted
+  uint64_t lines = 0;      // line feeds among them
+  uint64_t lineStart = 0;  // offset of the first byte after the last of them
+  // The place of the item being read, when its start left the buffer.
+  bool itemKept = false;
+  uint64_t itemLine = 0, itemColumn = 0;
+};
+
 struct DataInput {
   const unsigned char* p = nullptr;    // next unread byte
   const unsigned char* end = nullptr;  // end of the bytes at hand
   int fd = -1;                         // source file, or -1 for bytes in memory
   unsigned char* buf = nullptr;        // kInputBufferSize bytes for a file
+  const unsigned char* origin = nullptr;  // the buffer, or the bytes in memory
+  uint64_t base = 0;      // offset in the source of origin[0]
+  uint64_t itemAt = 0;    // offset of the start of the last item read
+  bool rereadable = false;  // a regular file: places are found by reading again
+  LineCount count;          // otherwise, line ends counted as the bytes go
   bool atEnd = false;                  // the source has no more bytes
   bool failed = false;                 // a read found nothing
   bool ioError = false;                // the operating system refused a read
+  int osError = 0;                     // and why
 };
+
+// Offset in the source of the byte at q, a pointer into the bytes at hand.
+inline uint64_t offsetOf(const DataInput& in, const unsigned char* q) {
+  return in.base + static_cast<uint64_t>(q - in.origin);
+}
+
+// Line and column (both from 1, the column in bytes) of the byte at
+// `offset`.  For a source read through a pipe, a place whose bytes have left
+// the buffer is known only for the last item read; any other such place
+// gives the first place still known.
+struct SourcePlace {
+  uint64_t line = 0, column = 0;
+};
+SourcePlace placeOf(DataInput& in, uint64_t offset);
 
 // Sets up `in` over bytes already in memory.
 void openInputBytes(DataInput& in, const unsigned char* data, size_t size);
 // Sets up `in` over an open file descriptor, reading through `buffer` of
-// kInputBufferSize bytes.
-void openInputFile(DataInput& in, int fd, unsigned char* buffer);
+// kInputBufferSize bytes.  `rereadable`: the descriptor is a regular file
+// that can be read again at any offset to find a place.
+void openInputFile(DataInput& in, int fd, unsigned char* buffer, bool rereadable);
 
 // Makes at least `n` unread bytes available (n <= kInputBufferSize), keeping
 // the unread ones; returns false when the source ends first.
@@ -82,6 +114,7 @@ inline ReadStatus readToken(DataInput& in, Token& t) {
     while (s != in.end && !isBlank(*s)) ++s;
     size_t len = static_cast<size_t>(s - p);
     if (s != in.end && len > 0 && len < LABELSIZE) {
+      in.itemAt = offsetOf(in, p);
       std::memcpy(t.text, p, len);
       t.text[len] = '\0';
       t.len = len;

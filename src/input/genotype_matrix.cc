@@ -2,6 +2,8 @@
 // genotype per locus.  Codes every allele character into an allele number of
 // its locus, in order of first appearance, and adds up the copies.
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "input/reader_state.h"
@@ -14,39 +16,59 @@ struct MatrixState {
   SampleData& d;
   // alleleNumber[l][c]: the allele number of character c at locus l, or 0
   // while c has not been seen there.  Replaces a search of the locus's
-  // allele characters with one lookup.
-  uint8_t alleleNumber[MAXLOCI][256];
+  // allele characters with one lookup.  A byte is enough: an allele is any
+  // byte but the six blanks, so a locus has at most 250 numbers.
+  uint8_t (*alleleNumber)[256];
+  // rows[l]: the counts of the population being read at locus l, its allele
+  // numbers side by side.
+  int32_t** rows;
+  int row;  // the record's row for that population
 };
 
+// Points rows[] at the record's row `row`.
+void setRows(MatrixState& m, int row) {
+  m.row = row;
+  for (int l = 1; l <= m.d.nloci; ++l) m.rows[l] = m.d.count[row][l];
+}
+
 // Gives character c its number at locus l, the next free one: it was not
-// seen there before.  Returns 0 (after the message) when the locus is full.
-int newAllele(MatrixState& m, int p, int l, unsigned char c) {
-  if (m.d.nAlleles[l] == MAXALLELES - 1)
-    return fail(m.r, ReadFault::TooManyAlleles, "", l, p);
-  int j = ++m.d.nAlleles[l];
+// seen there before.  Returns 0 (after recording the fault) when memory
+// cannot hold another allele number there.
+int newAllele(MatrixState& m, int l, unsigned char c) {
+  const int j = m.d.nAlleles[l] + 1;
+  if (!makeAlleleRoom(m.d, l, j))
+    return fail(m.r, FaultKind::OutOfMemory, "allele " + std::to_string(j) +
+                                                 " at locus " + std::to_string(l));
+  m.rows[l] = m.d.count[m.row][l];
+  m.d.nAlleles[l] = j;
   m.alleleNumber[l][c] = static_cast<uint8_t>(j);
   return j;
 }
 
-// Counts one copy of allele character c at population p, locus l.
-inline bool codeAllele(MatrixState& m, int p, int l, unsigned char c) {
+// The file ended inside population p: the fault is at its end.
+bool endsInside(MatrixState& m, int64_t p) {
+  return failAt(m.r, offsetOf(m.r.in, m.r.in.end), FaultKind::MatrixEnds, "", p);
+}
+
+// Counts one copy of allele character c at locus l.
+inline bool codeAllele(MatrixState& m, int l, unsigned char c) {
   int j = m.alleleNumber[l][c];
   if (j == 0) {  // the missing symbol never gets a number
     if (m.f.missingGiven && c == m.f.missingSymbol) return true;
-    if ((j = newAllele(m, p, l, c)) == 0) return false;
+    if ((j = newAllele(m, l, c)) == 0) return false;
   }
-  ++m.d.count[p][l][j];
+  ++m.rows[l][j];
   return true;
 }
 
 // The single-character alleles of loci 1 to nloci - 1 of a haploid row.
 // This is the reader's hot loop: it works on local copies of the buffer
 // pointers so that they stay in registers.
-bool readHaploidAlleles(MatrixState& m, int p) {
+bool readHaploidAlleles(MatrixState& m, int64_t p) {
   DataInput& in = m.r.in;
   const int nloci = m.d.nloci;
   const int missing = m.f.missingGiven ? m.f.missingSymbol : -1;
-  int32_t(*counts)[MAXALLELES] = m.d.count[p];
+  int32_t* const* counts = m.rows;
   const uint8_t(*numbers)[256] = m.alleleNumber;
   const unsigned char* s = in.p;
   const unsigned char* end = in.end;
@@ -65,7 +87,7 @@ bool readHaploidAlleles(MatrixState& m, int p) {
         int j = numbers[l][c];
         if (j == 0) {  // the missing symbol never gets a number
           if (c == missing) continue;
-          if ((j = newAllele(m, p, l, static_cast<unsigned char>(c))) == 0)
+          if ((j = newAllele(m, l, static_cast<unsigned char>(c))) == 0)
             return false;
         }
         ++counts[l][j];
@@ -84,13 +106,13 @@ bool readHaploidAlleles(MatrixState& m, int p) {
     } else {
       in.p = s;
       c = readSingleChar(in);  // refills the buffer
-      if (c < 0) return fail(m.r, ReadFault::MatrixEnds, "", p);
+      if (c < 0) return endsInside(m, p);
       s = in.p;
       end = in.end;
     }
     if (c == missing) continue;
     int j = numbers[l][c];
-    if (j == 0 && (j = newAllele(m, p, l, static_cast<unsigned char>(c))) == 0)
+    if (j == 0 && (j = newAllele(m, l, static_cast<unsigned char>(c))) == 0)
       return false;
     ++counts[l][j];
   }
@@ -99,33 +121,31 @@ bool readHaploidAlleles(MatrixState& m, int p) {
 }
 
 // Reads a token of the matrix; the end of the file there is an error.
-bool matrixToken(MatrixState& m, int p) {
+bool matrixToken(MatrixState& m, int64_t p) {
   ReadStatus s = readToken(m.r.in, m.r.token);
   if (s == ReadStatus::TooLong)
-    return fail(m.r, ReadFault::TextTooLong, m.r.token.text);
-  if (s == ReadStatus::Nothing) return fail(m.r, ReadFault::MatrixEnds, "", p);
+    return fail(m.r, FaultKind::TextTooLong, m.r.token.text);
+  if (s == ReadStatus::Nothing) return endsInside(m, p);
   return true;
 }
 
 // A diploid genotype token: first allele, separator, second allele.  With
 // `isLast` the token's last character is the mark and is no allele.
-bool codeDiploid(MatrixState& m, int p, int l, bool isLast) {
+bool codeDiploid(MatrixState& m, int64_t p, int l, bool isLast) {
   const Token& t = m.r.token;
-  if (t.len >= 2 && tokenChar(t, 1) != m.f.separatorSymbol) {
-    char sep[2] = {static_cast<char>(tokenChar(t, 1)), 0};
-    return fail(m.r, ReadFault::IncorrectSeparator, sep);
-  }
+  if (t.len >= 2 && tokenChar(t, 1) != m.f.separatorSymbol)
+    return fail(m.r, FaultKind::IncorrectSeparator,
+                std::string(1, static_cast<char>(tokenChar(t, 1))));
   if (t.len < 3 || (isLast && t.len == 3 && (t.last == ',' || t.last == ';')))
-    return fail(m.r, ReadFault::ShortGenotype, t.text, l, p);
-  return codeAllele(m, p, l, tokenChar(t, 0)) &&
-         codeAllele(m, p, l, tokenChar(t, 2));
+    return fail(m.r, FaultKind::ShortGenotype, t.text, l, p);
+  return codeAllele(m, l, tokenChar(t, 0)) && codeAllele(m, l, tokenChar(t, 2));
 }
 
 // The genotypes of loci 1 to nloci - 1 of a diploid row.  The usual layout,
 // three-character tokens such as "A/B" each followed by one blank, is coded
 // where it stands in the buffer; any other token goes through the token
 // buffer.
-bool readDiploidGenotypes(MatrixState& m, int p) {
+bool readDiploidGenotypes(MatrixState& m, int64_t p) {
   DataInput& in = m.r.in;
   const int nloci = m.d.nloci;
   const unsigned char sep = m.f.separatorSymbol;
@@ -144,8 +164,7 @@ bool readDiploidGenotypes(MatrixState& m, int p) {
       bad |= blank(s[i]) | (s[i + 1] != sep) | blank(s[i + 2]) | !blank(s[i + 3]);
     if (!bad) {
       for (int l = 1; l < nloci; ++l, s += 4)
-        if (!codeAllele(m, p, l, s[0]) || !codeAllele(m, p, l, s[2]))
-          return false;
+        if (!codeAllele(m, l, s[0]) || !codeAllele(m, l, s[2])) return false;
       in.p = s;
       return true;
     }
@@ -157,8 +176,7 @@ bool readDiploidGenotypes(MatrixState& m, int p) {
     if (in.end - s >= 4 && s[1] == sep && isBlank(s[3]) && !isBlank(s[0]) &&
         !isBlank(s[2])) {
       in.p = s + 3;
-      if (!codeAllele(m, p, l, s[0]) || !codeAllele(m, p, l, s[2]))
-        return false;
+      if (!codeAllele(m, l, s[0]) || !codeAllele(m, l, s[2])) return false;
     } else if (!matrixToken(m, p) || !codeDiploid(m, p, l, false)) {
       return false;
     }
@@ -168,9 +186,15 @@ bool readDiploidGenotypes(MatrixState& m, int p) {
 
 // One individual row after its label: a genotype per locus.  Sets the
 // end-of-population and end-of-matrix flags from the last token's mark.
-bool readRow(MatrixState& m, int p, bool& endPop, bool& endMatrix) {
+bool readRow(MatrixState& m, int64_t p, bool& endPop, bool& endMatrix) {
   const int nloci = m.d.nloci;
   const bool diploid = m.f.ploidy == Ploidy::Diploid;
+  if (diploid && !m.f.separatorGiven) {
+    // Refused where the separator is first needed: the first genotype.
+    skipBlanks(m.r.in);
+    if (peekByte(m.r.in) < 0) return endsInside(m, p);
+    return failAt(m.r, offsetOf(m.r.in, m.r.in.p), FaultKind::NoSeparator);
+  }
   if (!(diploid ? readDiploidGenotypes(m, p) : readHaploidAlleles(m, p)))
     return false;
   if (!matrixToken(m, p)) return false;
@@ -178,24 +202,7 @@ bool readRow(MatrixState& m, int p, bool& endPop, bool& endMatrix) {
   if (t.last == ',') endPop = true;
   if (t.last == ';') endPop = endMatrix = true;
   if (diploid) return codeDiploid(m, p, nloci, true);
-  return codeAllele(m, p, nloci, tokenChar(t, 0));
-}
-
-void printSummary(Console& con, const SampleData& d, const FormatSettings& f,
-                  int32_t total) {
-  std::string s = "\nData matrix has " + std::to_string(d.npops) +
-                  " populations, " + std::to_string(d.nloci) + " loci, and " +
-                  std::to_string(total) + " individuals";
-  if (f.missingGiven) {
-    s += "\nMissing data represented by the symbol ";
-    s.push_back(static_cast<char>(f.missingSymbol));
-  }
-  if (f.separatorGiven) {
-    s += "\nDifferent genes at one locus separated by the symbol ";
-    s.push_back(static_cast<char>(f.separatorSymbol));
-  }
-  s += f.ploidy == Ploidy::Haploid ? "\nAll loci haploid." : "\nAll loci diploid.";
-  writeOut(con, s);
+  return codeAllele(m, nloci, tokenChar(t, 0));
 }
 
 }  // namespace
@@ -203,52 +210,68 @@ void printSummary(Console& con, const SampleData& d, const FormatSettings& f,
 bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
   SampleData& d = *r.rec;
   if (readToken(r.in, r.token) == ReadStatus::TooLong)
-    return fail(r, ReadFault::TextTooLong, r.token.text);
+    return fail(r, FaultKind::TextTooLong, r.token.text);
+  const uint64_t keywordAt = r.in.itemAt;
   // The first population's label starts at the first non-blank character.
   skipBlanks(r.in);
   if (!tokenIs(r.token, "matrix"))
-    return fail(r, ReadFault::IncorrectInput, r.token.text);
+    return failAt(r, keywordAt, FaultKind::IncorrectInput, r.token.text);
 
-  MatrixState m{r, format, d, {}};
+  // The reader's own tables, sized by the loci: a few hundred bytes each.
+  std::unique_ptr<uint8_t[][256]> numbers(new (std::nothrow) uint8_t[d.nloci + 1][256]());
+  std::unique_ptr<int32_t*[]> rows(new (std::nothrow) int32_t*[d.nloci + 1]());
+  if (!numbers || !rows)
+    return fail(r, FaultKind::OutOfMemory, "the allele numbers of " +
+                                               std::to_string(d.nloci) + " loci");
+  MatrixState m{r, format, d, numbers.get(), rows.get(), 0};
   for (int l = 1; l <= d.nloci; ++l) d.nAlleles[l] = 0;
-  int npopsRead = 0;
+  int64_t npopsRead = 0;
   int32_t total = 0;  // individual rows in all populations
   // More rows than this would let a sample size, the copies of one
   // population at one locus, pass the 32-bit range.
   const int32_t maxRows =
       format.ploidy == Ploidy::Diploid ? INT32_MAX / 2 : INT32_MAX;
   for (bool endMatrix = false; !endMatrix;) {
-    const int p = npopsRead + 1;
+    const int64_t p = npopsRead + 1;
     // A later label starts right after the previous population's comma, so
     // it holds the rest of that line, its line end and any indentation.
-    // It is read before the capacity test, so that a file ending after its
-    // last population's comma is told so.
     char label[LABELSIZE];
     ReadStatus s = readLabelText(r.in, ':', label);
-    if (s == ReadStatus::TooLong) return fail(r, ReadFault::LabelTooLong, "", p);
-    if (s == ReadStatus::Nothing) return fail(r, ReadFault::MatrixEnds, "", p);
-    if (p == MAXPOPS) {
-      // Named by its label without the line end and indentation before it.
-      const char* name = label;
-      while (*name != '\0' && isBlank(static_cast<unsigned char>(*name))) ++name;
-      return fail(r, ReadFault::TooManyPopulations, name);
-    }
+    if (s == ReadStatus::TooLong) return fail(r, FaultKind::LabelTooLong, "", p);
+    if (s == ReadStatus::Nothing)
+      return failAt(r, offsetOf(r.in, r.in.end), FaultKind::MatrixEnds, "", p);
     npopsRead = p;
-    std::memcpy(d.popLabel[p], label, LABELSIZE);
+    // Populations beyond the declared number are read all the same, to find
+    // the first fault of the file, and counted in row 0, which belongs to
+    // no population: the file is refused once the matrix is read.
+    if (p <= d.npops) {
+      std::memcpy(d.popLabel[p], label, LABELSIZE);
+      setRows(m, static_cast<int>(p));
+    } else if (p == d.npops + 1) {
+      setRows(m, 0);
+    }
     for (bool endPop = false; !endPop;) {
       if (total == maxRows)
-        return fail(r, ReadFault::TooManyIndividuals, "", p, maxRows);
+        return fail(r, FaultKind::TooManyIndividuals, "", p, maxRows);
       ++total;  // every row counts, even one whose alleles are all missing
       if (!matrixToken(m, p)) return false;  // the individual label
       if (!readRow(m, p, endPop, endMatrix)) return false;
     }
   }
   if (readToken(r.in, r.token) == ReadStatus::TooLong)
-    return fail(r, ReadFault::TextTooLong, r.token.text);
+    return fail(r, FaultKind::TextTooLong, r.token.text);
   if (!tokenIs(r.token, "end;"))
-    return fail(r, ReadFault::EndExpected, r.token.text);
+    return fail(r, FaultKind::EndExpected, r.token.text);
   if (npopsRead != d.npops)
-    return fail(r, ReadFault::PopulationCount, "", npopsRead, d.npops);
-  printSummary(*r.con, d, format, total);
+    return fail(r, FaultKind::PopulationCount, "", npopsRead, d.npops);
+  MatrixSummary& sum = r.outcome->summary;
+  sum.npops = d.npops;
+  sum.nloci = d.nloci;
+  sum.individuals = total;
+  sum.ploidy = format.ploidy;
+  sum.missingGiven = format.missingGiven;
+  sum.missingSymbol = format.missingSymbol;
+  sum.separatorGiven = format.separatorGiven;
+  sum.separatorSymbol = format.separatorSymbol;
   return true;
 }

@@ -1,13 +1,14 @@
-// Every message the data file reader prints when it refuses a file, in one
-// place.  Each goes to standard error; the caller then ends at the quit
-// prompt.
+// Every fault the data file readers can find, and the words that describe
+// each, in one place.  A reader returns the fault with its place in the
+// file; the caller decides where and how it is shown.
 #pragma once
 
-#include "app/console.h"
+#include <cstdint>
+#include <string>
 
-enum class ReadFault {
-  CannotOpen,          // text: the file name
-  ReadFailed,          // text: the file name
+enum class FaultKind {
+  CannotOpen,          // text: the file name; osError: why
+  ReadFailed,          // text: the file name; osError: why
   NotNexus,            // text: the first token
   BlockType,           // text: the block token less its last character
   IncorrectInput,      // text: the token or key field
@@ -21,17 +22,29 @@ enum class ReadFault {
   DimensionRange,      // text: the key, a: the value
   DimensionTwice,      // text: the key
   NoSeparator,
-  IncorrectSeparator,  // text: the one character (len 1, may be NUL)
+  IncorrectSeparator,  // text: the one character (may be NUL)
   ShortGenotype,       // text: the token, a: locus, b: population
-  TooManyPopulations,  // text: the 100th population's label
-  TooManyAlleles,      // a: locus, b: population
+  OutOfMemory,         // text: what did not fit
   TooManyIndividuals,  // a: population, b: the most rows there may be
   MatrixEnds,          // a: population
   EndExpected,         // text: the token read
   PopulationCount,     // a: populations read, b: npops
 };
 
-// Prints the message for `fault` on standard error.  Always returns false, so
-// a reader can write `return reportReadFault(...)`.
-bool reportReadFault(Console& con, ReadFault fault, const char* text = "",
-                     long a = 0, long b = 0);
+struct ReadFault {
+  FaultKind kind = FaultKind::CannotOpen;
+  std::string text;
+  int64_t a = 0, b = 0;
+  int osError = 0;       // errno of a refused open or read
+  bool placed = false;   // line and column are known
+  uint64_t line = 0, column = 0;
+};
+
+// The fault in words, as both faces of the program show it:
+// "not a nexus format file!#NEXUS", "incorrect separator -".
+std::string faultWords(const ReadFault& f);
+
+// The text the dialogue prints for the fault on standard error: the words
+// after "\nError: " (after "Error: " alone for the separator fault), and a
+// line feed after the could-not-open message.
+std::string dialogueFaultText(const ReadFault& f);

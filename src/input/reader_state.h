@@ -1,13 +1,12 @@
 // What the header reader hands to the matrix reader: the open input, the
-// token buffer, the record, and the settings of the format command.
+// token buffer, the record, the settings of the format command, and where
+// a fault or the summary goes.
 #pragma once
 
-#include "app/console.h"
+#include "input/data_file.h"
 #include "input/data_input.h"
 #include "input/read_errors.h"
 #include "input/sample_data.h"
-
-enum class Ploidy { Haploid, Diploid };
 
 struct FormatSettings {
   Ploidy ploidy = Ploidy::Haploid;
@@ -21,21 +20,23 @@ struct ReaderState {
   DataInput in;
   Token token;  // the last token read; messages quote it
   SampleData* rec = nullptr;
-  Console* con = nullptr;
   const char* fileName = "";
+  ReadOutcome* outcome = nullptr;
 };
 
-// Reports a fault of the file and returns false.  When the operating system
-// refused a read, the file was not read to its end, so that is what is
-// reported instead of whatever the missing bytes caused.
-inline bool fail(ReaderState& r, ReadFault fault, const char* text = "",
-                 long a = 0, long b = 0) {
-  if (r.in.ioError) return reportReadFault(*r.con, ReadFault::ReadFailed, r.fileName);
-  return reportReadFault(*r.con, fault, text, a, b);
+// Records a fault at `offset` in the file and returns false.  When the
+// operating system refused a read, the file was not read to its end, so that
+// is what is recorded instead of whatever the missing bytes caused.
+bool failAt(ReaderState& r, uint64_t offset, FaultKind kind, const std::string& text = "",
+            int64_t a = 0, int64_t b = 0);
+
+// The same at the start of the last item read.
+inline bool fail(ReaderState& r, FaultKind kind, const std::string& text = "",
+                 int64_t a = 0, int64_t b = 0) {
+  return failAt(r, r.in.itemAt, kind, text, a, b);
 }
 
 // Reads the genotype matrix, its closing "end;" and checks the number of
-// populations, then prints the summary.  The input stands just after the
-// last locus label.  Returns false after printing a message when the matrix
-// is refused.
+// populations, then fills the summary.  The input stands just after the
+// last locus label.  Returns false after recording a fault.
 bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format);

@@ -1,29 +1,78 @@
-// The one record through which the data file reaches the estimator: the
-// observations reduced to allele counts per population, locus and allele.
+// The one record through which a data file reaches the estimator: the
+// observations reduced to allele copies per population, locus and allele.
 //
-// Every dimension is indexed from 1 and element 0 is left unused, so each
-// capacity admits one item fewer than its value (99 populations, 99 loci,
-// 49 allele types per locus, 39 characters of text).
+// Every dimension is indexed from 1 and element 0 is left unused.  The
+// record is sized by its data: any number of populations and loci, and at
+// each locus as many allele numbers as are seen, limited by memory and by
+// 32-bit counts.  Its storage is one arena that grows a few times at most:
+// when the dimensions are known, and when a locus outgrows its room.
+//
+// The first block of the arena is the size of the fixed record that files
+// of up to 99 populations, 99 loci and 49 alleles at a locus have always
+// taken, requested when the record is created: for those files the heap is
+// asked exactly what it always was, at the same moment, and nothing later.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-constexpr int MAXPOPS = 100;
-constexpr int MAXLOCI = 100;
-constexpr int MAXALLELES = 50;
+// One label, terminating NUL included: 39 characters of text are kept.
 constexpr int LABELSIZE = 40;
 
-struct SampleData {
-  int32_t nloci;
-  int32_t npops;
-  char locusLabel[MAXLOCI][LABELSIZE];
-  char popLabel[MAXPOPS][LABELSIZE];
-  int32_t nAlleles[MAXLOCI];
-  // count[p][l][j]: copies of allele number j of locus l seen in population p.
-  int32_t count[MAXPOPS][MAXLOCI][MAXALLELES];
+// The room that the first block of the arena holds: populations, loci and
+// allele numbers, each with element 0 unused.
+constexpr int kFirstPopRoom = 100;
+constexpr int kFirstLocusRoom = 100;
+constexpr int kFirstAlleleRoom = 50;
+
+// Allele copies by population, locus and allele number: count[p][l][j].
+// Each locus has a chunk of its own in which a population's allele numbers
+// lie side by side, room[l] of them (element 0 included).  Row 0 of every
+// chunk belongs to no population: the matrix reader counts there the
+// populations that a file holds beyond its declared number, which are
+// refused once the matrix is read.
+struct CountTable {
+  int32_t** chunk = nullptr;  // chunk[l], l in 1..nloci
+  int32_t* room = nullptr;    // room[l]: allele numbers 0..room[l]-1 fit
+
+  struct Row {
+    const CountTable* table;
+    int64_t p;
+    int32_t* operator[](int l) const { return table->chunk[l] + p * table->room[l]; }
+  };
+  Row operator[](int p) const { return Row{this, p}; }
 };
 
-// Obtains one zero-filled record in a single heap request; nullptr when the
-// heap refuses.  Release it with freeSampleData.
+struct SampleStore;  // the arena behind a record
+
+struct SampleData {
+  int32_t nloci = 0;
+  int32_t npops = 0;
+  char (*locusLabel)[LABELSIZE] = nullptr;  // [1..nloci]
+  char (*popLabel)[LABELSIZE] = nullptr;    // [1..npops]
+  int32_t* nAlleles = nullptr;              // [1..nloci]: allele numbers seen
+  CountTable count;                         // zero wherever never counted
+  SampleStore* store = nullptr;
+};
+
+// Creates a record with no dimensions yet, and requests the arena's first
+// block, zero-filled; nullptr when the heap refuses.  Release it with
+// freeSampleData.
 SampleData* newSampleData();
 void freeSampleData(SampleData* record);
+
+// Lays out the record for `npops` populations and `nloci` loci (each at
+// least 0), every count zero, every label empty, nAlleles zero, and room for
+// `alleleRoom` - 1 allele numbers at each locus.  Called once, before
+// anything is counted.  Returns false when memory cannot hold it; the record
+// then keeps no dimensions.
+bool setDimensions(SampleData& d, int32_t npops, int32_t nloci,
+                   int32_t alleleRoom = kFirstAlleleRoom);
+
+// Makes room at locus l for allele number j, keeping every count.  Returns
+// false when memory cannot hold it (the counts are then unchanged) or when j
+// is beyond what 32-bit indices can address.
+bool makeAlleleRoom(SampleData& d, int l, int32_t j);
+
+// Bytes of the record's arena, for tests and measurements.
+size_t sampleDataBytes(const SampleData& d);

@@ -1,0 +1,29 @@
+// One file through the command line's path: read it without printing,
+// estimate theta, and describe the outcome as one result row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct ResultRow {
+  std::string file;       // as given on the command line
+  bool read = false;      // populations, loci and individuals are known
+  int32_t populations = 0;
+  int32_t loci = 0;
+  int64_t individuals = 0;
+  bool estimated = false;  // theta, se and F are known
+  double theta = 0;        // the single-precision estimate, widened exactly
+  double se = 0;
+  double F = 0;            // 1 / (1 + theta)
+  std::string status;      // estimated, above-interval, ..., unreadable
+  std::string message;     // why the file could not be read, in the dialogue's words
+  // Where the fault is, for messages: "FILE:LINE:COLUMN" or "FILE".
+  std::string place;
+};
+
+// Reads and estimates the named file; "-" is standard input.
+ResultRow analyseFile(const std::string& file);
+
+// The same for bytes in memory, shown as `file`.
+ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size);

@@ -1,0 +1,95 @@
+// Options, the loop over the files, and where each result goes.
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/analysis.h"
+#include "app/result_table.h"
+
+namespace {
+
+const char kVersion[] = "vurn 2.0";
+const char kUsage[] = "Usage: vurn [OPTIONS] FILE...\n";
+
+// Writes all of `text` to `f`; false when the stream refuses it.
+bool put(FILE* f, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+int outputFailed() {
+  std::fprintf(stderr, "vurn: standard output: %s\n", std::strerror(errno));
+  return kExitUnreadable;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  CLI::App app{
+      "Estimates theta, the parameter of a Dirichlet-multinomial composite\n"
+      "likelihood of allele counts in several populations, with its standard\n"
+      "error, for each FILE (a NEXUS file with a vurndata block; - is standard\n"
+      "input).  Without arguments, vurn asks for one file name instead.",
+      "vurn"};
+  app.set_version_flag("--version", kVersion, "Print the version and exit");
+  std::string output = "text";
+  app.add_option("--output", output, "Result format: text (an aligned table), tsv or json")
+      ->check(CLI::IsMember({"text", "tsv", "json"}))
+      ->type_name("FORMAT");
+  bool tsv = false, json = false;
+  app.add_flag("--tsv", tsv, "Same as --output tsv");
+  app.add_flag("--json", json, "Same as --output json");
+  std::vector<std::string> files;
+  // Checked after parsing, so that an unknown option is named as such even
+  // when no file is given.
+  app.add_option("FILE", files, "Data files; - for standard input");
+  app.footer(
+      "Exit status: 0 when every file was read (whatever its estimate), 1 when a\n"
+      "file could not be read, 2 for a usage error.  See vurn(1).\n");
+  try {
+    app.parse(argc, argv);
+    if (tsv + json > 1 || ((tsv || json) && app.count("--output") > 0 &&
+                           output != (tsv ? "tsv" : "json")))
+      throw CLI::ValidationError("--output, --tsv and --json name different formats");
+    if (files.empty()) throw CLI::RequiredError("FILE");
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return kExitRead;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("%s\n", kVersion);
+    return kExitRead;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "vurn: %s\n%sTry 'vurn --help' for more information.\n", e.what(),
+                 kUsage);
+    return kExitUsage;
+  }
+  OutputFormat format = tsv || output == "tsv"     ? OutputFormat::Tsv
+                        : json || output == "json" ? OutputFormat::Json
+                                                   : OutputFormat::Text;
+
+  int status = kExitRead;
+  std::vector<ResultRow> rows;
+  if (format == OutputFormat::Tsv && !put(stdout, tsvHeader())) return outputFailed();
+  for (const std::string& file : files) {
+    ResultRow row = analyseFile(file);
+    if (!row.message.empty()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), row.message.c_str());
+      status = kExitUnreadable;
+    }
+    if (format == OutputFormat::Tsv) {
+      // Each row as soon as it is known, for pipelines.
+      if (!put(stdout, tsvRow(row)) || std::fflush(stdout) != 0) return outputFailed();
+    } else {
+      rows.push_back(std::move(row));
+    }
+  }
+  if (format == OutputFormat::Json && !put(stdout, jsonRows(rows))) return outputFailed();
+  if (format == OutputFormat::Text && !put(stdout, textTable(rows))) return outputFailed();
+  if (std::fflush(stdout) != 0) return outputFailed();
+  return status;
+}

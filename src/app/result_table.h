@@ -1,0 +1,25 @@
+// The command line's result rows as text for people, TSV and JSON.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/analysis.h"
+
+enum class OutputFormat { Text, Tsv, Json };
+
+// The TSV header line and one row, each ending with a line feed.  Columns:
+// file, populations, loci, individuals, theta, se, F, status, message.
+// Numbers are the shortest text that reads back as the same double; a value
+// that is not known is an empty field; tabs, line ends and backslashes in
+// texts are written \t, \n, \r and \\.
+std::string tsvHeader();
+std::string tsvRow(const ResultRow& row);
+
+// A JSON array of one object per row with the same keys; null where a value
+// is not known (a standard error that is not a number included).  Bytes of
+// names that are not UTF-8 are written as U+FFFD.
+std::string jsonRows(const std::vector<ResultRow>& rows);
+
+// An aligned table for people: numbers to six significant digits.
+std::string textTable(const std::vector<ResultRow>& rows);

@@ -1,0 +1,65 @@
+// The estimate of theta, from the tables to the standard error.
+#include "estimate/estimate.h"
+
+#include <cmath>
+#include <new>
+
+#include "estimate/bisection.h"
+#include "estimate/score.h"
+#include "estimate/tables.h"
+
+ThetaEstimate estimateTheta(const SampleData& d) {
+  ThetaEstimate e;
+  AlleleFreqTable freq;
+  SampleSizeTable sizes;
+  try {
+    buildAlleleFreqTable(d, freq);
+    buildSampleSizeTable(d, sizes);
+  } catch (const std::bad_alloc&) {
+    e.status = EstimateStatus::OutOfMemory;
+    return e;
+  }
+  if (!prepareScore(d)) {
+    e.status = EstimateStatus::OutOfMemory;
+    return e;
+  }
+  const SearchResult s =
+      bisectRoot(thetaScore, kThetaLow, kThetaHigh, kThetaTolerance, d, sizes, freq);
+  switch (s.status) {
+    case SearchStatus::Found:
+      e.theta = s.root;
+      e.se = std::sqrt(thetaVariance(s.root, d, sizes, freq));
+      return e;
+    case SearchStatus::TooManyBisections:
+      e.status = EstimateStatus::TooManyBisections;
+      return e;
+    case SearchStatus::NotWithinInterval:
+      break;
+  }
+  // No sign change: the end whose score is not zero tells the direction.
+  if (s.fLow == 0 && s.fHigh == 0)
+    e.status = EstimateStatus::Uninformative;
+  else if (s.fLow > 0 || s.fHigh > 0)
+    e.status = EstimateStatus::AboveInterval;
+  else
+    e.status = EstimateStatus::BelowInterval;
+  return e;
+}
+
+const char* estimateStatusName(EstimateStatus status) {
+  switch (status) {
+    case EstimateStatus::Estimated:
+      return "estimated";
+    case EstimateStatus::AboveInterval:
+      return "above-interval";
+    case EstimateStatus::BelowInterval:
+      return "below-interval";
+    case EstimateStatus::Uninformative:
+      return "uninformative";
+    case EstimateStatus::TooManyBisections:
+      return "too-many-bisections";
+    case EstimateStatus::OutOfMemory:
+      return "out-of-memory";
+  }
+  return "";
+}

@@ -1,0 +1,28 @@
+// The whole estimate of theta from a filled record: the tables, the search
+// between 0.00001 and 10000 and the standard error at the estimate, with a
+// status that says how it ended.
+#pragma once
+
+#include "input/sample_data.h"
+
+enum class EstimateStatus {
+  Estimated,
+  AboveInterval,      // score positive at both ends: theta beyond 10000
+  BelowInterval,      // score negative at both ends: theta below 0.00001
+  Uninformative,      // score exactly 0 at both ends: no locus shows two alleles
+  TooManyBisections,  // the halvings ran out (not with this interval)
+  OutOfMemory,        // the tables or the working space did not fit
+};
+
+struct ThetaEstimate {
+  EstimateStatus status = EstimateStatus::Estimated;
+  float theta = 0;  // the estimate, when Estimated
+  double se = 0;    // its standard error: the square root of -1/l''(theta)
+};
+
+// Estimates theta for `d`.  Prints nothing and throws nothing.
+ThetaEstimate estimateTheta(const SampleData& d);
+
+// The status as the command line writes it: "estimated", "above-interval",
+// "below-interval", "uninformative", "too-many-bisections", "out-of-memory".
+const char* estimateStatusName(EstimateStatus status);
