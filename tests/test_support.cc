@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/driver.h"
 #include "input/data_file.h"
 
 static std::string slurp(FILE* f) {
@@ -74,8 +75,13 @@ std::string readFileText(const std::string& path) {
 
 ReadResult readDataText(const std::string& text, SampleData& rec) {
   CapturedConsole cc;
-  bool ok = readDataBytes("data.nex",
-                          reinterpret_cast<const unsigned char*>(text.data()),
-                          text.size(), rec, cc.con);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  bool ok = readBytesForDialogue(cc.con, "data.nex", bytes, text.size(), rec);
   return {ok, cc.out(), cc.err()};
+}
+
+ReadFault faultOf(const std::string& text) {
+  Record rec;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  return readDataBytes("data.nex", bytes, text.size(), *rec, nullptr).fault;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "input/read_errors.h"
 #include "input/sample_data.h"
 
 // A console reading `input` and capturing what is written.  With `combined`
@@ -43,8 +44,11 @@ struct ReadResult {
   std::string err;
 };
 
-// Reads `text` as the data file data.nex into `rec`.
+// Reads `text` as the data file data.nex into `rec`, as the dialogue does.
 ReadResult readDataText(const std::string& text, SampleData& rec);
+
+// The fault that reading `text` finds, with its place.
+ReadFault faultOf(const std::string& text);
 
 // Writes `contents` to a new temporary file and returns its path.
 std::string writeTempFile(const std::string& contents);

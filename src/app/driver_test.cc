@@ -12,15 +12,15 @@ const char kBanner[] =
     "VURN\nRelease 2.0 for Windows 95/NT (23/08/98) \n"
     "Sun Aug 23 09:05:07 1998\nEnter name of input file: ";
 
-std::tm fixedTime() {
-  std::tm t{};
+const std::tm* fixedTime() {
+  static std::tm t{};
   t.tm_year = 98;
   t.tm_mon = 7;
   t.tm_mday = 23;
   t.tm_hour = 9;
   t.tm_min = 5;
   t.tm_sec = 7;
-  return t;
+  return &t;
 }
 
 TEST(Driver, ResultLineAfterTheSummary) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/driver.h"
-#include "input/data_file.h"
 #include "test_support.h"
 #include "text_count.h"
 
@@ -24,9 +23,9 @@ TEST(TruncatedFile, EveryPrefixOfTheExamplesGetsOneMessage) {
                    " bytes");
       Record rec;
       CapturedConsole c;
-      bool read = readDataBytes(
-          "cut.nex", reinterpret_cast<const unsigned char*>(text.data()), n,
-          *rec, c.con);
+      bool read = readBytesForDialogue(
+          c.con, "cut.nex", reinterpret_cast<const unsigned char*>(text.data()), n,
+          *rec);
       EXPECT_EQ(read, n >= complete);
       if (read) {
         reportEstimate(c.con, *rec);

@@ -26,22 +26,22 @@ struct Search {
   Record d;
   AlleleFreqTable f;
   SampleSizeTable n;
-  CapturedConsole c;
   float root = -1;
   // Runs the driver's search with the real score, or with `fn` standing in
-  // for it.
+  // for it; true when it found a root.
+  SearchStatus status = SearchStatus::Found;
   bool run(double (*fn)(float) = nullptr, float lo = kThetaLow,
            float hi = kThetaHigh, float tol = kThetaTolerance) {
     buildAlleleFreqTable(*d, f);
     buildSampleSizeTable(*d, n);
     tried.clear();
     inner = fn;
-    return bisectRoot(logged, lo, hi, tol, *d, n, f, c.con, &root);
+    SearchResult r = bisectRoot(logged, lo, hi, tol, *d, n, f);
+    status = r.status;
+    if (r.status == SearchStatus::Found) root = r.root;
+    return r.status == SearchStatus::Found;
   }
 };
-
-const char kNotWithin[] =
-    "\nEstimate of theta is not within interval 0.00001 to 10000";
 
 TEST(Bisection, WorkedSearch) {
   Search s;
@@ -57,7 +57,6 @@ TEST(Bisection, WorkedSearch) {
   EXPECT_EQ(tried[3], 2500.0f);
   EXPECT_EQ(tried[14], 1.2207031f);   // the 13th halving: anchor moves here
   EXPECT_EQ(tried[15], 0.61035156f);  // positive score: the anchor stays
-  EXPECT_EQ(s.c.err(), "");
 }
 
 TEST(Bisection, NoSignChangeOverTheInterval) {
@@ -73,7 +72,7 @@ TEST(Bisection, NoSignChangeOverTheInterval) {
     Search s;
     setCounts(*s.d, k.loci);
     EXPECT_FALSE(s.run()) << k.what;
-    EXPECT_EQ(s.c.err(), kNotWithin) << k.what;
+    EXPECT_EQ(s.status, SearchStatus::NotWithinInterval) << k.what;
     EXPECT_EQ(tried.size(), 2u) << k.what;
   }
 }
@@ -112,13 +111,13 @@ TEST(Bisection, ScoreAtTheLowerEndStoredInSinglePrecision) {
   // the product test then refuses the interval.
   Search s;
   EXPECT_FALSE(s.run([](float t) { return t < 1 ? 1e-50 : -1.0; }));
-  EXPECT_EQ(s.c.err(), kNotWithin);
+  EXPECT_EQ(s.status, SearchStatus::NotWithinInterval);
 }
 
 TEST(Bisection, TooManyBisections) {
   Search s;
   EXPECT_FALSE(s.run([](float t) { return 1.3 - t; }, 1.0f, 2.0f, 1e-20f));
-  EXPECT_EQ(s.c.err(), "\nToo many bisections");
+  EXPECT_EQ(s.status, SearchStatus::TooManyBisections);
   EXPECT_EQ(tried.size(), 42u);
 }
 

@@ -40,9 +40,9 @@ struct Shape {
 // Fills the record with counts drawn per allele around a population's own
 // frequencies, so that populations differ and the search finds a root.
 void randomRecord(Rng& rng, const Shape& shape, SampleData& d) {
-  std::memset(d.count, 0, sizeof d.count);
-  d.npops = 1 + rng.below(shape.maxPops);
-  d.nloci = 1 + rng.below(shape.maxLoci);
+  const int npops = 1 + rng.below(shape.maxPops);
+  const int nloci = 1 + rng.below(shape.maxLoci);
+  setDimensions(d, npops, nloci, shape.maxAlleles + 1);
   for (int l = 1; l <= d.nloci; ++l) {
     d.nAlleles[l] = 1 + rng.below(shape.maxAlleles);
     const int size = 1 + rng.below(shape.maxCount);
@@ -151,21 +151,17 @@ TEST(ScoreMatchesLoops, EveryMidpointOfTheSearch) {
       Tables t;
       buildAlleleFreqTable(*d, t.f);
       buildSampleSizeTable(*d, t.n);
-      CapturedConsole plainCon, fastCon;
-      float plainRoot = -1, fastRoot = -1;
       tried.clear();
-      const bool plainOk = bisectRoot(loggedPlain, kThetaLow, kThetaHigh,
-                                      kThetaTolerance, *d, t.n, t.f,
-                                      plainCon.con, &plainRoot);
-      const bool fastOk = bisectRoot(thetaScore, kThetaLow, kThetaHigh,
-                                     kThetaTolerance, *d, t.n, t.f,
-                                     fastCon.con, &fastRoot);
+      const SearchResult plain = bisectRoot(loggedPlain, kThetaLow, kThetaHigh,
+                                            kThetaTolerance, *d, t.n, t.f);
+      const SearchResult fast =
+          bisectRoot(thetaScore, kThetaLow, kThetaHigh, kThetaTolerance, *d, t.n, t.f);
       const std::string where = std::string(shape.name) + " #" + std::to_string(rec);
-      ASSERT_EQ(fastOk, plainOk) << where;
-      EXPECT_EQ(fastCon.err(), plainCon.err()) << where;
-      if (!plainOk) continue;
+      ASSERT_EQ(fast.status, plain.status) << where;
+      if (plain.status != SearchStatus::Found) continue;
       ++searched;
-      EXPECT_EQ(fastRoot, plainRoot) << where;
+      const float plainRoot = plain.root;
+      EXPECT_EQ(fast.root, plainRoot) << where;
       for (float theta : tried)
         if (!sameAt(theta, *d, t, where)) break;
       // Either side of the estimate, one single-precision step away.
@@ -187,9 +183,9 @@ TEST(ScoreMatchesLoops, SumsOnBinadeEdgesAndTies) {
   for (int e = -17; e <= 13; ++e) thetas.push_back(std::ldexp(1.0f, e));
   for (int i = 3; i <= 40; ++i) thetas.push_back(static_cast<float>(i) / 4);
   for (int rec = 0; rec < 40; ++rec) {
-    std::memset(d->count, 0, sizeof d->count);
-    d->npops = 2 + rng.below(6);
-    d->nloci = 1 + rng.below(3);
+    const int npops = 2 + rng.below(6);
+    const int nloci = 1 + rng.below(3);
+    setDimensions(*d, npops, nloci, 5);
     for (int l = 1; l <= d->nloci; ++l) {
       // Pooled counts per allele in proportions 1/2, 1/4, 1/8, ... so the
       // frequencies are powers of two.
@@ -218,8 +214,7 @@ TEST(ScoreMatchesLoops, SumsOnBinadeEdgesAndTies) {
 // infinities or not-a-numbers, and still match the loops.
 TEST(ScoreMatchesLoops, UnusualArguments) {
   Record d;
-  d->npops = 2;
-  d->nloci = 2;
+  setDimensions(*d, 2, 2, 4);
   d->nAlleles[1] = 2;
   d->nAlleles[2] = 3;
   const int counts[2][2][3] = {{{5, 3, 0}, {2, 2, 7}}, {{0, 9, 0}, {4, 0, 1}}};

@@ -118,10 +118,8 @@ TEST(Score, PopulationWithoutCopiesAddsNothing) {
 
 TEST(Score, NothingToSum) {
   Prepared noPops, noLoci, noCopies;
-  noPops.d->npops = 0;
-  noPops.d->nloci = 1;
-  noLoci.d->npops = 2;
-  noLoci.d->nloci = 0;
+  setDimensions(*noPops.d, 0, 1);
+  setDimensions(*noLoci.d, 2, 0);
   setCounts(*noCopies.d, {{{0, 0}, {0, 0}}});
   for (Prepared* e : {&noPops, &noLoci, &noCopies}) {
     e->build();
@@ -134,8 +132,7 @@ TEST(Score, NothingToSum) {
 #if VURN_STAND_INS
 // A record with enough copies for the loci to be shared between threads.
 void fillThreadedRecord(SampleData& d) {
-  d.npops = 60;
-  d.nloci = 12;
+  setDimensions(d, 60, 12, 6);
   for (int l = 1; l <= d.nloci; ++l) {
     d.nAlleles[l] = 5;
     for (int p = 1; p <= d.npops; ++p)
@@ -147,6 +144,7 @@ TEST(Score, EvaluationMakesNoHeapRequest) {
   Prepared e;
   fillThreadedRecord(*e.d);
   e.build();
+  ASSERT_TRUE(prepareScore(*e.d));
   heapRequests = 0;
   counting = true;
   const double score = e.score(3.5f);

@@ -42,10 +42,8 @@ TEST(Tables, LociWithoutCopies) {
   setCounts(*d, {{{}, {}}, {{0, 0}, {0, 0}}, {{1, 0}, {0, 2}}});
   AlleleFreqTable f;
   SampleSizeTable n;
-  f.freq[1][1] = -7;  // not an element of the locus: left alone
   buildAlleleFreqTable(*d, f);
   buildSampleSizeTable(*d, n);
-  EXPECT_EQ(f.freq[1][1], -7);
   EXPECT_TRUE(std::isnan(f.freq[2][1]));
   EXPECT_TRUE(std::isnan(f.freq[2][2]));
   EXPECT_EQ(f.freq[3][1], 1.0f / 3);
@@ -56,18 +54,26 @@ TEST(Tables, LociWithoutCopies) {
   EXPECT_EQ(n.size[2][3], 2);
 }
 
-TEST(Tables, NoLociWritesNothing) {
+// Tables are laid out by the record they are built from: a record without
+// loci gives tables with no element in use, and a table built before is
+// laid out afresh.
+TEST(Tables, LaidOutByTheRecord) {
   Record d;
-  d->npops = 2;
-  d->nloci = 0;
+  setCounts(*d, {{{3, 1}, {0, 4}}});
   AlleleFreqTable f;
   SampleSizeTable n;
-  f.freq[1][1] = -1;
-  n.size[1][1] = -1;
   buildAlleleFreqTable(*d, f);
   buildSampleSizeTable(*d, n);
-  EXPECT_EQ(f.freq[1][1], -1);
-  EXPECT_EQ(n.size[1][1], -1);
+  setDimensions(*d, 2, 0);
+  buildAlleleFreqTable(*d, f);
+  buildSampleSizeTable(*d, n);
+  setCounts(*d, {{{2, 2, 1}, {0, 1, 3}}, {{1}, {1}}});
+  buildAlleleFreqTable(*d, f);
+  buildSampleSizeTable(*d, n);
+  EXPECT_EQ(f.freq[1][3], 4.0f / 9);
+  EXPECT_EQ(f.freq[2][1], 1.0f);
+  EXPECT_EQ(n.size[2][1], 4);
+  EXPECT_EQ(n.size[2][2], 1);
 }
 
 TEST(Tables, PooledCopiesRoundedAtEachAddition) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
 #include "input/data_input.h"
 #include "test_support.h"
 
@@ -77,17 +78,18 @@ TEST(DataFileHeader, RefusedFiles) {
       {"dimension given twice", kBegin + "dimensions npops=1 npops=2;",
        kReading, "\nError: npops given twice in the dimensions command"},
       {"no populations", kBegin + "dimensions npops=0 nloci=2;", kReading,
-       "\nError: npops must be from 1 to 99, not 0"},
-      {"100 loci", kBegin + "dimensions npops=1 nloci=100;", kReading,
-       "\nError: nloci must be from 1 to 99, not 100"},
-      {"100 populations in octal", kBegin + "dimensions npops=0144 nloci=1;",
-       kReading, "\nError: npops must be from 1 to 99, not 100"},
+       "\nError: npops must be at least 1, not 0"},
+      {"negative populations in octal", kBegin + "dimensions npops=-0144 nloci=1;",
+       kReading, "\nError: npops must be at least 1, not -100"},
       {"negative loci", kBegin + "dimensions nloci=-1 npops=1;", kReading,
-       "\nError: nloci must be from 1 to 99, not -1"},
+       "\nError: nloci must be at least 1, not -1"},
+      {"more than memory can hold",
+       kBegin + "dimensions npops=2147483647 nloci=0x7fffffff;", kReading,
+       "\nError: not enough memory for 2147483647 populations and 2147483647 loci"},
       {"dimension not a number", kBegin + "dimensions npops=two nloci=2;",
-       kReading, "\nError: npops must be a whole number from 1 to 99"},
+       kReading, "\nError: npops must be a whole number, at least 1"},
       {"file ends after =", kBegin + "dimensions npops=1 nloci=", kReading,
-       "\nError: nloci must be a whole number from 1 to 99"},
+       "\nError: nloci must be a whole number, at least 1"},
       {"dimension beyond 32 bits", kBegin + "dimensions npops=4294967298;",
        kReading, "\nError: number out of range at 4294967298"},
       {"dimension of 16 characters",
@@ -262,7 +264,7 @@ TEST(ReadDataFile, WorkedHaploidExample) {
   const std::string path = VURN_SOURCE_DIR "/examples/haploid.nex";
   CapturedConsole cc;
   Record rec;
-  EXPECT_TRUE(readDataFile(path.c_str(), *rec, cc.con));
+  EXPECT_TRUE(readDataForDialogue(cc.con, path.c_str(), *rec));
   EXPECT_EQ("Opening NEXUS data file " + path + kHaploidSummary, cc.out());
   EXPECT_EQ("", cc.err());
   EXPECT_EQ(2, rec->npops);
@@ -295,7 +297,7 @@ TEST(ReadDataFile, NameThatCannotBeOpened) {
     SCOPED_TRACE(name);
     CapturedConsole cc;
     Record rec;
-    EXPECT_FALSE(readDataFile(name.c_str(), *rec, cc.con));
+    EXPECT_FALSE(readDataForDialogue(cc.con, name.c_str(), *rec));
     EXPECT_EQ("", cc.out());
     EXPECT_EQ("\nError: could not open input file \"" + name + "\"\n",
               cc.err());
@@ -307,8 +309,9 @@ TEST(DataFileHeader, MessageFollowsTheProgressLines) {
   CapturedConsole cc("", /*combined=*/true);
   Record rec;
   const std::string text = kBegin + "dims npops=1";
-  readDataBytes("data.nex", reinterpret_cast<const unsigned char*>(text.data()),
-                text.size(), *rec, cc.con);
+  readBytesForDialogue(cc.con, "data.nex",
+                       reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       *rec);
   EXPECT_EQ(kReading + "\nError: incorrect input at dims", cc.out());
 }
 

@@ -338,10 +338,10 @@ struct FileInput {
   std::string path;
   int fd;
   DataInput in;
-  explicit FileInput(const std::string& contents)
+  explicit FileInput(const std::string& contents, bool rereadable = true)
       : path(writeTempFile(contents)), fd(::open(path.c_str(), O_RDONLY)) {
     static unsigned char buffer[kInputBufferSize];
-    openInputFile(in, fd, buffer);
+    openInputFile(in, fd, buffer, rereadable);
   }
   ~FileInput() {
     ::close(fd);

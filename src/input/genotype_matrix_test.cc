@@ -39,10 +39,12 @@ std::string counted(int npops, int nloci, int total) {
          std::to_string(total) + " individuals";
 }
 
-// Expects count[p][l][1..] to be `want` and every later allele number 0.
+// Expects count[p][l][1..] to be `want` and every later allele number of
+// the locus 0.
 void expectCounts(const SampleData& d, int p, int l,
                   const std::vector<int>& want) {
-  for (int j = 1; j < MAXALLELES; ++j) {
+  EXPECT_GE(d.nAlleles[l], static_cast<int>(want.size()));
+  for (int j = 1; j <= d.nAlleles[l]; ++j) {
     int w = j <= static_cast<int>(want.size()) ? want[j - 1] : 0;
     EXPECT_EQ(w, d.count[p][l][j])
         << "population " << p << ", locus " << l << ", allele " << j;
@@ -364,7 +366,7 @@ TEST(GenotypeMatrix, EmptyPopulationLabel) {
   expectCounts(*rec, 1, 1, {1});
 }
 
-// ---------------------------------------------------------------- capacities
+// ------------------------------------------------- a record sized by its data
 
 // A haploid matrix of `npops` populations of one individual each, at
 // `nloci` loci, every allele "A" but the last of the last population, "B".
@@ -378,60 +380,78 @@ std::string bigMatrix(int npops, int nloci) {
   return m + "end;\n";
 }
 
-TEST(GenotypeMatrix, NinetyNinePopulationsAndLociFit) {
-  Record rec;
-  ReadResult r = readDataText(
-      fileWith(MAXPOPS - 1, MAXLOCI - 1, "haploid missing=?;",
-               bigMatrix(MAXPOPS - 1, MAXLOCI - 1)),
-      *rec);
-  ASSERT_TRUE(r.ok) << r.err;
-  EXPECT_EQ(counted(99, 99, 99) + kMissingQ + kHaploid, r.out);
-  EXPECT_STREQ("\nP99", rec->popLabel[99]);
-  EXPECT_EQ(1, rec->nAlleles[1]);
-  EXPECT_EQ(2, rec->nAlleles[99]);
-  expectCounts(*rec, 99, 1, {1});
-  expectCounts(*rec, 98, 99, {1, 0});
-  expectCounts(*rec, 99, 99, {0, 1});
-}
-
-TEST(GenotypeMatrix, HundredthPopulationRefused) {
-  Record rec;
-  ReadResult r = readDataText(
-      fileWith(MAXPOPS - 1, 2, "haploid missing=?;", bigMatrix(MAXPOPS, 2)),
-      *rec);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(kReading, r.out);
-  EXPECT_EQ("\nError: more than 99 populations in the matrix, the 100th is P100",
-            r.err);
-}
-
-// Forty-nine distinct characters fit at one locus; the fiftieth is refused,
-// naming its locus and population, while known ones are still accepted.
-TEST(GenotypeMatrix, FortyNineAllelesFit) {
-  const std::string symbols =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvw";
-  ASSERT_EQ(static_cast<size_t>(MAXALLELES - 1), symbols.size());
-  std::string first = "matrix\np:";
-  for (char c : symbols) first += std::string(" i A") + c;
-  {
+// Files at the old fixed capacity and far beyond it are read alike.
+TEST(GenotypeMatrix, AnyNumberOfPopulationsAndLoci) {
+  const struct {
+    int npops, nloci;
+  } shapes[] = {{99, 99}, {150, 3}, {2, 678}, {300, 300}};
+  for (const auto& s : shapes) {
+    SCOPED_TRACE(std::to_string(s.npops) + " populations, " + std::to_string(s.nloci) +
+                 " loci");
     Record rec;
     ReadResult r = readDataText(
-        fileWith(1, 2, "haploid missing=?;", first + ";\nend;"), *rec);
+        fileWith(s.npops, s.nloci, "haploid missing=?;", bigMatrix(s.npops, s.nloci)),
+        *rec);
     ASSERT_TRUE(r.ok) << r.err;
-    EXPECT_EQ(counted(1, 2, 49) + kMissingQ + kHaploid, r.out);
+    EXPECT_EQ(counted(s.npops, s.nloci, s.npops) + kMissingQ + kHaploid, r.out);
+    EXPECT_EQ("\nP" + std::to_string(s.npops), rec->popLabel[s.npops]);
     EXPECT_EQ(1, rec->nAlleles[1]);
-    EXPECT_EQ(49, rec->nAlleles[2]);
-    expectCounts(*rec, 1, 1, {49});
-    EXPECT_EQ(1, rec->count[1][2][49]);
+    EXPECT_EQ(2, rec->nAlleles[s.nloci]);
+    expectCounts(*rec, s.npops, 1, {1});
+    expectCounts(*rec, s.npops - 1, s.nloci, {1, 0});
+    expectCounts(*rec, s.npops, s.nloci, {0, 1});
   }
-  {
+}
+
+// A matrix with more populations than declared is read to its end, whatever
+// their number, and refused by the population count.
+TEST(GenotypeMatrix, MorePopulationsThanDeclared) {
+  for (int extra : {1, 400}) {
     Record rec;
-    ReadResult r = readDataText(fileWith(2, 2, "haploid missing=?;",
-                                 first + ",\nq: i AA i A? i Ax;\nend;"),
-                        *rec);
+    ReadResult r = readDataText(
+        fileWith(99, 2, "haploid missing=?;", bigMatrix(99 + extra, 2)), *rec);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(kReading, r.out);
-    EXPECT_EQ("\nError: more than 49 alleles at locus 2 (population 2)", r.err);
+    EXPECT_EQ("\nError: Number of populations in matrix: " + std::to_string(99 + extra) +
+                  " does not match npops=99",
+              r.err);
+  }
+}
+
+// Every character but the blanks can be an allele: 250 at one locus, here
+// 249 besides the missing symbol.  A
+// locus outgrows its room in the middle of the matrix and keeps the counts
+// of the populations read before.
+TEST(GenotypeMatrix, AllelesBeyondTheFirstRoom) {
+  std::string symbols;
+  for (int c = 0; c < 256; ++c)
+    if (!isBlank(c) && c != '?') symbols.push_back(static_cast<char>(c));
+  ASSERT_EQ(249u, symbols.size());
+  std::string m = "matrix\np: i AA i BA,\nq:";
+  for (char c : symbols) m += std::string(" i ") + c + "A";
+  m += ",\nr: i ?A;\nend;";
+  for (int npops : {3, 200}) {  // within the old capacity, and beyond it
+    SCOPED_TRACE(npops);
+    std::string text = fileWith(npops, 2, "haploid missing=?;", m);
+    Record rec;
+    ReadResult r = readDataText(text, *rec);
+    if (npops != 3) {
+      EXPECT_EQ("\nError: Number of populations in matrix: 3 does not match npops=200",
+                r.err);
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_EQ(249, rec->nAlleles[1]);
+    EXPECT_EQ(1, rec->nAlleles[2]);
+    expectCounts(*rec, 1, 1, {1, 1});
+    // Numbers follow first appearance: A and B in p, then the rest of q in
+    // file order; q shows each once.
+    std::vector<int> byNumber(249, 1);
+    expectCounts(*rec, 2, 1, byNumber);
+    expectCounts(*rec, 3, 1, {0});
+    expectCounts(*rec, 1, 2, {2});
+    expectCounts(*rec, 2, 2, {249});
+    expectCounts(*rec, 3, 2, {1});
   }
 }
 

@@ -99,13 +99,21 @@ bool setDimensions(SampleData& d, int32_t npops, int32_t nloci, int32_t alleleRo
   if (npops < 0 || nloci < 0 || alleleRoom < 1) return false;
   SampleStore& s = *d.store;
   const size_t pops = size_t(npops) + 1, loci = size_t(nloci) + 1;
-  auto* locusLabel = static_cast<char(*)[LABELSIZE]>(take(s, product(loci, LABELSIZE)));
-  auto* popLabel = static_cast<char(*)[LABELSIZE]>(take(s, product(pops, LABELSIZE)));
-  auto* nAlleles = static_cast<int32_t*>(take(s, product(loci, sizeof(int32_t))));
-  auto* chunk = static_cast<int32_t**>(take(s, product(loci, sizeof(int32_t*))));
-  auto* room = static_cast<int32_t*>(take(s, product(loci, sizeof(int32_t))));
   const size_t perLocus = product(pops, size_t(alleleRoom));
-  auto* counts = static_cast<int32_t*>(take(s, product(perLocus, nloci, sizeof(int32_t))));
+  const size_t sizes[] = {product(loci, LABELSIZE), product(pops, LABELSIZE),
+                          product(loci, sizeof(int32_t)), product(loci, sizeof(int32_t*)),
+                          product(loci, sizeof(int32_t)),
+                          product(perLocus, nloci, sizeof(int32_t))};
+  // Nothing is requested for dimensions whose bytes cannot even be counted.
+  size_t total = 0;
+  for (size_t n : sizes)
+    if (n == SIZE_MAX || __builtin_add_overflow(total, n, &total)) return false;
+  auto* locusLabel = static_cast<char(*)[LABELSIZE]>(take(s, sizes[0]));
+  auto* popLabel = static_cast<char(*)[LABELSIZE]>(take(s, sizes[1]));
+  auto* nAlleles = static_cast<int32_t*>(take(s, sizes[2]));
+  auto* chunk = static_cast<int32_t**>(take(s, sizes[3]));
+  auto* room = static_cast<int32_t*>(take(s, sizes[4]));
+  auto* counts = static_cast<int32_t*>(take(s, sizes[5]));
   if (!locusLabel || !popLabel || !nAlleles || !chunk || !room || !counts) return false;
   for (size_t l = 1; l < loci; ++l) {
     chunk[l] = counts + (l - 1) * perLocus;

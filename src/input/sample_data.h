@@ -63,9 +63,9 @@ void freeSampleData(SampleData* record);
 
 // Lays out the record for `npops` populations and `nloci` loci (each at
 // least 0), every count zero, every label empty, nAlleles zero, and room for
-// `alleleRoom` - 1 allele numbers at each locus.  Called once, before
-// anything is counted.  Returns false when memory cannot hold it; the record
-// then keeps no dimensions.
+// `alleleRoom` - 1 allele numbers at each locus.  Each call lays the record
+// out afresh, before anything is counted.  Returns false when memory cannot
+// hold it; the record then keeps its earlier layout.
 bool setDimensions(SampleData& d, int32_t npops, int32_t nloci,
                    int32_t alleleRoom = kFirstAlleleRoom);
 
