@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,10 +54,13 @@ enum class Stdout { Open, Closed, Broken };
 struct Case {
   std::string name;
   std::vector<FileSpec> files;
+  std::vector<std::string> args;  // the program's arguments, after its name
   std::string input;
+  bool inputLater = false;  // standard input a non-blocking pipe, fed late
   std::vector<Chunk> expected;
   int status = 8;
-  bool preloadRefuseAlloc = false;
+  std::string preload;  // library put before the C library, if any
+  long stackKiB = 0;    // limit of the stack, if any
   Stdout stdoutState = Stdout::Open;
 };
 
@@ -160,7 +164,14 @@ Case parseCase(const fs::path& path) {
       words >> name;
       fileNamed(c, name, where).unreadable = true;
     } else if (verb == "stdin") {
+      std::string how;
+      words >> how;
+      c.inputLater = how == "later";
       c.input = unquote(line, where);
+    } else if (verb == "arg") {
+      c.args.push_back(unquote(line, where));
+    } else if (verb == "stack") {
+      words >> c.stackKiB;
     } else if (verb == "out" || verb == "err") {
       std::string rest;
       words >> rest;
@@ -178,8 +189,12 @@ Case parseCase(const fs::path& path) {
     } else if (verb == "preload") {
       std::string what;
       words >> what;
-      if (what != "refuse_alloc") bad(where, "unknown preload");
-      c.preloadRefuseAlloc = true;
+      if (what == "refuse_alloc")
+        c.preload = VURN_REFUSE_ALLOC;
+      else if (what == "far_clock")
+        c.preload = VURN_FAR_CLOCK;
+      else
+        bad(where, "unknown preload");
     } else if (verb == "stdout") {
       std::string what;
       words >> what;
@@ -219,10 +234,11 @@ RunResult runVurn(const Case& c, const fs::path& program, const fs::path& dir,
   fs::path inPath = dir / ".stdin";
   {
     std::ofstream f(inPath, std::ios::binary);
-    f << c.input;
+    if (!c.inputLater) f << c.input;
   }
-  int outPipe[2], errPipe[2], brokenPipe[2] = {-1, -1};
+  int outPipe[2], errPipe[2], brokenPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) bad(c.name, "pipe");
+  if (c.inputLater && pipe(inPipe) != 0) bad(c.name, "pipe");
   // A pipe whose reading end is closed before the program starts: every
   // write to it fails as if the reader had gone away.
   if (c.stdoutState == Stdout::Broken) {
@@ -234,9 +250,17 @@ RunResult runVurn(const Case& c, const fs::path& program, const fs::path& dir,
   if (pid < 0) bad(c.name, "fork");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    int in = open(inPath.c_str(), O_RDONLY);
-    dup2(in, 0);
-    close(in);
+    if (c.inputLater) {
+      // A pipe left non-blocking by the caller, with nothing in it yet.
+      fcntl(inPipe[0], F_SETFL, fcntl(inPipe[0], F_GETFL) | O_NONBLOCK);
+      dup2(inPipe[0], 0);
+      close(inPipe[0]);
+      close(inPipe[1]);
+    } else {
+      int in = open(inPath.c_str(), O_RDONLY);
+      dup2(in, 0);
+      close(in);
+    }
     dup2(c.stdoutState == Stdout::Broken ? brokenPipe[1] : outPipe[1], 1);
     dup2(combined ? outPipe[1] : errPipe[1], 2);
     if (c.stdoutState == Stdout::Closed) close(1);
@@ -248,13 +272,30 @@ RunResult runVurn(const Case& c, const fs::path& program, const fs::path& dir,
     if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
                      setuid(kNobody) != 0))
       _exit(126);
-    if (c.preloadRefuseAlloc) setenv("LD_PRELOAD", VURN_REFUSE_ALLOC, 1);
+    if (!c.preload.empty()) setenv("LD_PRELOAD", c.preload.c_str(), 1);
+    if (c.stackKiB > 0) {
+      rlimit limit{static_cast<rlim_t>(c.stackKiB) * 1024,
+                   static_cast<rlim_t>(c.stackKiB) * 1024};
+      if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(125);
+    }
     signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever the tests do
-    execl(program.c_str(), "vurn", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>("vurn")};
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (c.inputLater) {
+    // The input arrives while the program already waits for it.
+    close(inPipe[0]);
+    usleep(300 * 1000);
+    if (write(inPipe[1], c.input.data(), c.input.size()) !=
+        static_cast<ssize_t>(c.input.size()))
+      bad(c.name, "write to standard input");
+    close(inPipe[1]);
+  }
   if (brokenPipe[1] >= 0) close(brokenPipe[1]);
   RunResult r;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -381,7 +422,7 @@ TEST_P(EndToEnd, Run) {
   Case c = parseCase(GetParam());
 #ifdef VURN_SANITIZED
   // The sanitizers bring their own heap, which a preloaded one cannot replace.
-  if (c.preloadRefuseAlloc) GTEST_SKIP() << "preload under the sanitizers";
+  if (!c.preload.empty()) GTEST_SKIP() << "preload under the sanitizers";
 #endif
   char tmpl[] = "/tmp/vurn_e2e_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
