@@ -1,6 +1,9 @@
 // Console streams, word reading and the console's number and date formats.
 #include "app/console.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "base/char_class.h"
@@ -29,12 +32,27 @@ void writeErr(Console& con, const std::string& text) {
   writeErr(con, text.data(), text.size());
 }
 
+// The next character of standard input, or EOF at its end or on an error.
+// An input that the caller left non-blocking has nothing yet rather than
+// nothing more: wait until it has.
+static int nextChar(Console& con) {
+  for (;;) {
+    int c = std::getc(con.in);
+    if (c != EOF || !std::ferror(con.in) || (errno != EAGAIN && errno != EWOULDBLOCK))
+      return c;
+    std::clearerr(con.in);
+    pollfd p{fileno(con.in), POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+}
+
 // Skips whitespace; returns the first character of the word or EOF.
 static int startWord(Console& con) {
   std::fflush(con.out);
   int c;
   do {
-    c = std::getc(con.in);
+    c = nextChar(con);
   } while (c != EOF && isBlank(c));
   return c;
 }
@@ -44,7 +62,7 @@ bool readWord(Console& con, std::string& word, size_t limit) {
   int c = startWord(con);
   while (c != EOF && !isBlank(c)) {
     if (word.size() <= limit) word.push_back(static_cast<char>(c));
-    c = std::getc(con.in);
+    c = nextChar(con);
   }
   if (c != EOF) std::ungetc(c, con.in);
   return !word.empty();
@@ -59,7 +77,7 @@ WordMatch readWordMatching(Console& con, const char* expected) {
   while (c != EOF && !isBlank(c)) {
     if (i >= n || static_cast<unsigned char>(expected[i]) != c) same = false;
     ++i;
-    c = std::getc(con.in);
+    c = nextChar(con);
   }
   if (c != EOF) std::ungetc(c, con.in);
   return same && i == n ? WordMatch::Match : WordMatch::Other;

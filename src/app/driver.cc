@@ -108,6 +108,11 @@ void runAnalysis(Console& con, const std::tm* now) {
                       std::to_string(kMaxFileName) + " characters");
     return;
   }
+  // No file name holds a NUL byte: cut there, the name would be another.
+  if (fileName.find('\0') != std::string::npos) {
+    writeErr(con, "\nError: file name holds a NUL byte");
+    return;
+  }
   std::unique_ptr<SampleData, RecordDeleter> record(newSampleData());
   if (!record) {
     writeOut(con, "\nMemory allocation error. Try adjusting MAX* values.");

@@ -118,6 +118,11 @@ TEST(DataFileHeader, RefusedFiles) {
            "matrix\np: i A/A B/B;\nend;\n",
        kReading,
        "\nError: diploid data need a separator symbol in the format command"},
+      // A ";" that ends the command early leaves the next pair where the
+      // labels are due: that is the fault, not the separator it would give.
+      {"diploid command ended early", kBegin + kDims +
+           "format diploid missing=; separator=/;\n" + kLabels,
+       kReading, "\nError: incorrect input at separator=/;"},
       {"file ends after the format command", kBegin + kDims + kFormat,
        kReading, "\nError: incorrect input at missing"},
       // The locus labels.

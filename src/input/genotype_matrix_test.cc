@@ -235,6 +235,26 @@ TEST(GenotypeMatrix, HaploidAllelesTogetherOrApart) {
   for (int l = 1; l <= 3; ++l) EXPECT_EQ(1, rec->nAlleles[l]);
 }
 
+// A missing allele before the last locus counts nothing, whether the row's
+// alleles are written together or apart.
+TEST(GenotypeMatrix, MissingAllelesTogetherOrApart) {
+  for (const char* rows : {"i1 ABC i2 ??C i3 B?A;", "i1 A B C i2 ? ? C i3 B ? A;",
+                                  "i1 ABC i2 ? ?C i3 B\n?\tA;"}) {
+    SCOPED_TRACE(rows);
+    Record rec;
+    ReadResult r =
+        readDataText(fileWith(1, 3, "haploid missing=?;", "matrix\np: " + std::string(rows) + "\nend;"),
+                     *rec);
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_EQ(2, rec->nAlleles[1]);
+    EXPECT_EQ(1, rec->nAlleles[2]);
+    EXPECT_EQ(2, rec->nAlleles[3]);
+    expectCounts(*rec, 1, 1, {1, 1});
+    expectCounts(*rec, 1, 2, {1});
+    expectCounts(*rec, 1, 3, {2, 1});
+  }
+}
+
 // The mark is the last character of the last token itself: a comma after a
 // blank is the next row's individual label.
 TEST(GenotypeMatrix, CommaAfterABlankIsALabel) {
