@@ -26,14 +26,17 @@ namespace {
 // The driver's estimate step with the plain loops in place of the score and
 // variance.
 void reportPlainEstimate(Console& con, const SampleData& d) {
-  static AlleleFreqTable freq;
-  static SampleSizeTable sizes;
+  AlleleFreqTable freq;
+  SampleSizeTable sizes;
   buildAlleleFreqTable(d, freq);
   buildSampleSizeTable(d, sizes);
-  float theta;
-  if (!bisectRoot(referenceThetaScore, kThetaLow, kThetaHigh, kThetaTolerance, d,
-                  sizes, freq, con, &theta))
+  const SearchResult s = bisectRoot(referenceThetaScore, kThetaLow, kThetaHigh,
+                                    kThetaTolerance, d, sizes, freq);
+  if (s.status != SearchStatus::Found) {
+    writeErr(con, "\nEstimate of theta is not within interval 0.00001 to 10000");
     return;
+  }
+  const float theta = s.root;
   writeOut(con, "\nEstimate of theta: " + formatNumber(theta));
   const double se = std::sqrt(referenceThetaVariance(theta, d, sizes, freq));
   writeOut(con, " standard error: " + formatNumber(se));
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
   if (!rec) return 1;
   using Clock = std::chrono::steady_clock;
   auto t0 = Clock::now();
-  if (!readDataFile(fileName, *rec, quiet)) return 1;
+  if (!readDataForDialogue(quiet, fileName, *rec)) return 1;
   auto t1 = Clock::now();
   if (plain)
     reportPlainEstimate(shown, *rec);

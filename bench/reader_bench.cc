@@ -26,14 +26,8 @@ const std::string& fileText(bool diploid) {
   return t;
 }
 
-Console quietConsole() {
-  static FILE* devnull = std::fopen("/dev/null", "w");
-  return Console{stdin, devnull, stderr};
-}
-
 void BM_ReadFromMemory(benchmark::State& state) {
   const std::string& text = fileText(state.range(0) != 0);
-  Console con = quietConsole();
   SampleData* rec = newSampleData();
   for (auto _ : state) {
     state.PauseTiming();
@@ -41,7 +35,8 @@ void BM_ReadFromMemory(benchmark::State& state) {
     rec = newSampleData();
     state.ResumeTiming();
     bool ok = readDataBytes("bench", reinterpret_cast<const unsigned char*>(text.data()),
-                            text.size(), *rec, con);
+                            text.size(), *rec, nullptr)
+                  .ok;
     if (!ok) state.SkipWithError("the reader refused the generated file");
     benchmark::DoNotOptimize(rec->count[1][1][1]);
   }
@@ -60,14 +55,14 @@ void BM_ReadFromFile(benchmark::State& state) {
     return;
   }
   close(fd);
-  Console con = quietConsole();
   SampleData* rec = newSampleData();
   for (auto _ : state) {
     state.PauseTiming();
     freeSampleData(rec);
     rec = newSampleData();
     state.ResumeTiming();
-    if (!readDataFile(name, *rec, con)) state.SkipWithError("the reader refused the file");
+    if (!readDataFile(name, *rec, nullptr).ok)
+      state.SkipWithError("the reader refused the file");
     benchmark::DoNotOptimize(rec->count[1][1][1]);
   }
   freeSampleData(rec);

@@ -58,8 +58,7 @@ const Large& haploidGigabyte() {
   static bool done = false;
   if (!done) {
     SampleData& d = *r.d;
-    d.npops = 99;
-    d.nloci = 99;
+    setDimensions(d, 99, 99);
     datagen::Rng rng{7};
     for (int l = 1; l <= d.nloci; ++l) {
       d.nAlleles[l] = 8;

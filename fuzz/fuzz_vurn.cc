@@ -1,16 +1,24 @@
-// libFuzzer target: one whole run of the program on arbitrary bytes taken as
-// the data file.  Reads the bytes into a fresh record, builds the tables,
-// searches for theta, prints the result line and runs the quit prompt fed
-// with a fixed reply.  Besides the sanitizers, it checks what the user would
-// see on standard error: one message when the file is refused, none when it
-// is read, and the prompt exactly twice for the reply "no quit".
+// libFuzzer target: the program's two faces on arbitrary bytes taken as the
+// data file.  The dialogue: reads the bytes into a fresh record, builds the
+// tables, searches for theta, prints the result line and runs the quit
+// prompt fed with a fixed reply.  The command line: reads and estimates the
+// same bytes into a result row and writes it as TSV and JSON.  Besides the
+// sanitizers, it checks what the user would see: one message when the file
+// is refused, none when it is read, the prompt exactly twice for the reply
+// "no quit", and a command-line row that agrees with the dialogue, fits on
+// one TSV line of nine fields and reads back as JSON.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/analysis.h"
 #include "app/console.h"
 #include "app/driver.h"
+#include "app/result_table.h"
 #include "app/quit_prompt.h"
 #include "input/data_file.h"
 #include "input/sample_data.h"
@@ -52,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SampleData* rec = newSampleData();
   if (!rec) fault("no record");
-  bool read = readDataBytes("fuzz.nex", data, size, *rec, con);
+  bool read = readBytesForDialogue(con, "fuzz.nex", data, size, *rec);
   long afterRead = std::ftell(con.err);
   if (read && afterRead != 0) fault("a message for a file that was read");
   if (!read && !(startsWith(errText, "\nError: ") ||
@@ -67,6 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fault("a search message without its line feed");
   }
   freeSampleData(rec);
+
+  // The command line's path on the same bytes.
+  const ResultRow row = analyseBytes("fuzz.nex", data, size);
+  if ((row.status == "unreadable") == read) fault("the two faces disagree on reading");
+  if (row.estimated != (read && afterSearch == afterRead))
+    fault("the two faces disagree on the estimate");
+  const std::string tsv = tsvRow(row);
+  size_t tabs = 0, feeds = 0;
+  for (char c : tsv) {
+    tabs += c == '\t';
+    feeds += c == '\n';
+  }
+  if (tabs != 8 || feeds != 1 || tsv.back() != '\n') fault("a TSV row that is not one row");
+  const auto parsed = nlohmann::json::parse(jsonRows({row}), nullptr, false);
+  if (parsed.is_discarded() || parsed.size() != 1) fault("JSON that does not read back");
 
   runQuitPrompt(con);
   long afterQuit = std::ftell(con.err);

@@ -1,6 +1,8 @@
 // Formatting of the command line's result rows.
 #include "app/result_table.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -99,15 +101,21 @@ std::string textTable(const std::vector<ResultRow>& rows) {
   bool anyMessage = false;
   for (const ResultRow& r : rows) anyMessage = anyMessage || !r.message.empty();
   if (!anyMessage) --columns;
+  // Widths in characters of UTF-8 text: continuation bytes take no room.
+  auto shown = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char ch : s) n += (ch & 0xc0) != 0x80;
+    return n;
+  };
   std::vector<size_t> width(columns, 0);
   for (const auto& line : cells)
-    for (size_t c = 0; c < columns; ++c) width[c] = std::max(width[c], line[c].size());
+    for (size_t c = 0; c < columns; ++c) width[c] = std::max(width[c], shown(line[c]));
   std::string s;
   for (const auto& line : cells) {
     std::string l;
     for (size_t c = 0; c < columns; ++c) {
       const bool numeric = c >= 1 && c <= 6;
-      const std::string pad(width[c] - line[c].size(), ' ');
+      const std::string pad(width[c] - shown(line[c]), ' ');
       l += numeric ? pad + line[c] : line[c] + (c + 1 < columns ? pad : "");
       if (c + 1 < columns) l += "  ";
     }

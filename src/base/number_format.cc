@@ -21,8 +21,9 @@ std::string formatNumber(double value) {
 }
 
 std::string formatShortest(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  // The spellings that R, Python and spreadsheets all read as numbers.
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
   // to_chars without a format gives the shortest text that round-trips.
   char text[64];
   auto r = std::to_chars(text, text + sizeof text, value);

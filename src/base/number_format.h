@@ -11,6 +11,6 @@
 std::string formatNumber(double value);
 
 // The shortest decimal text that strtod reads back as exactly `value`
-// (1.1510402, 0.5, 1e-05).  Not a number and infinities as "nan", "inf",
-// "-inf".
+// (1.1510401964187622, 0.5, 1e-05).  Not a number and infinities as "NaN",
+// "Inf", "-Inf".
 std::string formatShortest(double value);

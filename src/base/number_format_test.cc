@@ -67,8 +67,8 @@ TEST(FormatShortest, ReadsBackAsTheSameDouble) {
     EXPECT_EQ(formatShortest(c.value), c.text);
     EXPECT_EQ(std::strtod(formatShortest(c.value).c_str(), nullptr), c.value);
   }
-  EXPECT_EQ(formatShortest(std::numeric_limits<double>::quiet_NaN()), "nan");
-  EXPECT_EQ(formatShortest(-std::numeric_limits<double>::infinity()), "-inf");
+  EXPECT_EQ(formatShortest(std::numeric_limits<double>::quiet_NaN()), "NaN");
+  EXPECT_EQ(formatShortest(-std::numeric_limits<double>::infinity()), "-Inf");
 }
 
 }  // namespace

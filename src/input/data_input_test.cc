@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -387,6 +389,75 @@ TEST(FileInput, NoDigitsAtTheBoundaryConsumesNothing) {
   ASSERT_GE(f.fd, 0);
   EXPECT_EQ(IntStatus::NoDigits, readInteger(f.in).status);
   EXPECT_EQ('-', *f.in.p);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- places
+
+// The line and column of byte `offset` of `text`, counted plainly.
+SourcePlace plainPlace(const std::string& text, size_t offset) {
+  SourcePlace at{1, 1};
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+  }
+  return at;
+}
+
+// Every token's place, in memory, in a file read again to find it, and in a
+// file read once as a pipe is, where line ends are counted as the bytes
+// leave the buffer: over several buffer loads, with tokens and a long line
+// across their boundaries.
+TEST(Places, EveryTokenInEveryKindOfSource) {
+  std::string text;
+  for (int i = 0; text.size() < 2 * kInputBufferSize + 5000; ++i) {
+    text += "tok" + std::to_string(i) + (i % 7 == 0 ? "\n\n" : i % 3 == 0 ? "\r\n" : " ");
+    if (i == 20000) text += std::string(70000, ' ') + "far\n";  // a line longer than most
+  }
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!isBlank(static_cast<unsigned char>(text[i])) &&
+        (i == 0 || isBlank(static_cast<unsigned char>(text[i - 1]))))
+      starts.push_back(i);
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE(mode == 0 ? "memory" : mode == 1 ? "file read again" : "file read once");
+    DataInput memory;
+    std::unique_ptr<FileInput> file;
+    DataInput* in = &memory;
+    if (mode == 0) {
+      openInputBytes(memory, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    } else {
+      file.reset(new FileInput(text, mode == 1));
+      in = &file->in;
+    }
+    Token t;
+    for (size_t k = 0; k < starts.size(); ++k) {
+      ASSERT_EQ(readToken(*in, t), ReadStatus::Got);
+      ASSERT_EQ(in->itemAt, starts[k]);
+      // Asking for a place costs a pass over the bytes before it, so only
+      // some tokens are asked, among them every one near a buffer's end.
+      const bool nearEdge = starts[k] % kInputBufferSize > kInputBufferSize - 64 ||
+                            starts[k] % kInputBufferSize < 64;
+      if (k % 997 == 0 || nearEdge || k + 1 == starts.size()) {
+        const SourcePlace want = plainPlace(text, starts[k]);
+        const SourcePlace got = placeOf(*in, in->itemAt);
+        ASSERT_EQ(got.line, want.line) << "token " << k;
+        ASSERT_EQ(got.column, want.column) << "token " << k;
+      }
+    }
+    // The end of the input.
+    skipBlanks(*in);
+    const SourcePlace end = placeOf(*in, offsetOf(*in, in->end));
+    EXPECT_EQ(end.line, plainPlace(text, text.size()).line);
+    EXPECT_EQ(end.column, plainPlace(text, text.size()).column);
+  }
 }
 
 }  // namespace
