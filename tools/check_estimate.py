@@ -98,9 +98,10 @@ def estimate(counts, nloci):
     return theta, math.sqrt(-1 / second)
 
 
-for path in sys.argv[1:]:
-    found = estimate(*read_counts(path))
-    if found is None:
-        print(f"{path}: the likelihood has no maximum inside 0.00001 to 10000")
-    else:
-        print(f"{path}: theta {found[0]:.6g} standard error {found[1]:.6g}")
+if __name__ == "__main__":
+    for path in sys.argv[1:]:
+        found = estimate(*read_counts(path))
+        if found is None:
+            print(f"{path}: the likelihood has no maximum inside 0.00001 to 10000")
+        else:
+            print(f"{path}: theta {found[0]:.6g} standard error {found[1]:.6g}")
