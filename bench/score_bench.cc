@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/console.h"
 #include "data_gen.h"
 #include "estimate/score.h"
 #include "estimate/tables.h"
@@ -37,10 +36,9 @@ const Large& diploidStudy() {
   if (!done) {
     std::string text;
     generateData(DataParams{}, [&](const std::string& piece) { text += piece; });
-    static FILE* devnull = std::fopen("/dev/null", "w");
-    Console con{stdin, devnull, stderr};
     if (!readDataBytes("bench", reinterpret_cast<const unsigned char*>(text.data()),
-                       text.size(), *r.d, con))
+                       text.size(), *r.d, nullptr)
+             .ok)
       std::abort();
     finish(r);
     r.theta = 65.22f;

@@ -102,7 +102,7 @@ bool setDimensions(SampleData& d, int32_t npops, int32_t nloci, int32_t alleleRo
   const size_t perLocus = product(pops, size_t(alleleRoom));
   const size_t sizes[] = {product(loci, LABELSIZE), product(pops, LABELSIZE),
                           product(loci, sizeof(int32_t)), product(loci, sizeof(int32_t*)),
-                          product(loci, sizeof(int32_t)),
+                          product(loci, sizeof(int32_t)), product(loci, sizeof(int64_t)),
                           product(perLocus, nloci, sizeof(int32_t))};
   // Nothing is requested for dimensions whose bytes cannot even be counted.
   size_t total = 0;
@@ -113,11 +113,15 @@ bool setDimensions(SampleData& d, int32_t npops, int32_t nloci, int32_t alleleRo
   auto* nAlleles = static_cast<int32_t*>(take(s, sizes[2]));
   auto* chunk = static_cast<int32_t**>(take(s, sizes[3]));
   auto* room = static_cast<int32_t*>(take(s, sizes[4]));
-  auto* counts = static_cast<int32_t*>(take(s, sizes[5]));
-  if (!locusLabel || !popLabel || !nAlleles || !chunk || !room || !counts) return false;
+  auto* step = static_cast<int64_t*>(take(s, sizes[5]));
+  auto* counts = static_cast<int32_t*>(take(s, sizes[6]));
+  if (!locusLabel || !popLabel || !nAlleles || !chunk || !room || !step || !counts)
+    return false;
+  // Population by population, and within each locus by locus.
   for (size_t l = 1; l < loci; ++l) {
-    chunk[l] = counts + (l - 1) * perLocus;
+    chunk[l] = counts + (l - 1) * size_t(alleleRoom);
     room[l] = alleleRoom;
+    step[l] = int64_t(nloci) * alleleRoom;
   }
   d.npops = npops;
   d.nloci = nloci;
@@ -126,6 +130,7 @@ bool setDimensions(SampleData& d, int32_t npops, int32_t nloci, int32_t alleleRo
   d.nAlleles = nAlleles;
   d.count.chunk = chunk;
   d.count.room = room;
+  d.count.step = step;
   return true;
 }
 
@@ -140,9 +145,10 @@ bool makeAlleleRoom(SampleData& d, int l, int32_t j) {
   auto* chunk = static_cast<int32_t*>(take(*d.store, product(pops, size_t(room), sizeof(int32_t))));
   if (!chunk) return false;
   for (size_t p = 0; p < pops; ++p)
-    std::memcpy(chunk + p * room, d.count.chunk[l] + p * old, sizeof(int32_t) * old);
+    std::memcpy(chunk + p * room, d.count[int(p)][l], sizeof(int32_t) * old);
   d.count.chunk[l] = chunk;
   d.count.room[l] = room;
+  d.count.step[l] = room;
   return true;
 }
 

@@ -26,19 +26,23 @@ constexpr int kFirstLocusRoom = 100;
 constexpr int kFirstAlleleRoom = 50;
 
 // Allele copies by population, locus and allele number: count[p][l][j].
-// Each locus has a chunk of its own in which a population's allele numbers
-// lie side by side, room[l] of them (element 0 included).  Row 0 of every
-// chunk belongs to no population: the matrix reader counts there the
-// populations that a file holds beyond its declared number, which are
-// refused once the matrix is read.
+// A population's allele numbers at a locus lie side by side, room[l] of them
+// (element 0 included), and the next population's lie step[l] further on.
+// As laid out first, every locus has the same room and a population's loci
+// follow one another, so that a row of the matrix touches one stretch of
+// memory; a locus that outgrows its room moves to a chunk of its own, where
+// its populations follow one another.  Population 0 belongs to no
+// population: the matrix reader counts there the populations that a file
+// holds beyond its declared number, which are refused once it is read.
 struct CountTable {
-  int32_t** chunk = nullptr;  // chunk[l], l in 1..nloci
+  int32_t** chunk = nullptr;  // chunk[l], l in 1..nloci: population 0's counts
   int32_t* room = nullptr;    // room[l]: allele numbers 0..room[l]-1 fit
+  int64_t* step = nullptr;    // step[l]: from one population's counts to the next
 
   struct Row {
     const CountTable* table;
     int64_t p;
-    int32_t* operator[](int l) const { return table->chunk[l] + p * table->room[l]; }
+    int32_t* operator[](int l) const { return table->chunk[l] + p * table->step[l]; }
   };
   Row operator[](int p) const { return Row{this, p}; }
 };
