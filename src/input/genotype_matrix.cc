@@ -82,15 +82,21 @@ bool readHaploidAlleles(MatrixState& m, int64_t p) {
     for (int i = 0; i < nloci - 1; ++i)
       blanks |= (s[i] == ' ') | (static_cast<unsigned char>(s[i] - '\t') < 5);
     if (!blanks) {
-      for (int l = 1; l < nloci; ++l) {
-        int c = s[l - 1];
-        int j = numbers[l][c];
+      // Indices unsigned and pointers stepped: no widening or address
+      // arithmetic per allele beyond the two loads and the increment.
+      const unsigned char* q = s;
+      int32_t* const* row = counts + 1;
+      const uint8_t(*number)[256] = numbers + 1;
+      for (int l = 1; l < nloci; ++l, ++q, ++row, ++number) {
+        const unsigned c = *q;
+        size_t j = (*number)[c];
         if (j == 0) {  // the missing symbol never gets a number
-          if (c == missing) continue;
-          if ((j = newAllele(m, l, static_cast<unsigned char>(c))) == 0)
-            return false;
+          if (static_cast<int>(c) == missing) continue;
+          const int k = newAllele(m, l, static_cast<unsigned char>(c));
+          if (k == 0) return false;
+          j = static_cast<size_t>(k);
         }
-        ++counts[l][j];
+        ++(*row)[j];
       }
       in.p = s + (nloci - 1);
       return true;
