@@ -476,3 +476,28 @@ TEST(GenotypeMatrix, AllelesBeyondTheFirstRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record holds counts, not individuals: ten times the rows take the
+// same memory, for a file within the old capacities and for one beyond.
+TEST(GenotypeMatrix, MemoryDoesNotGrowWithIndividuals) {
+  for (int npops : {5, 150}) {
+    size_t bytes[2];
+    for (int k = 0; k < 2; ++k) {
+      std::string m = "matrix\n";
+      for (int p = 1; p <= npops; ++p) {
+        m += "P: ";
+        for (int i = 0; i < (k == 0 ? 20 : 200); ++i) m += "i AB" + std::string(1, 'A' + i % 5) + " ";
+        m += "i AAA" + std::string(p == npops ? ";" : ",") + "\n";
+      }
+      Record rec;
+      ReadResult r = readDataText(fileWith(npops, 3, "haploid missing=?;", m + "end;"), *rec);
+      ASSERT_TRUE(r.ok) << r.err;
+      bytes[k] = sampleDataBytes(*rec);
+    }
+    EXPECT_EQ(bytes[0], bytes[1]) << npops << " populations";
+  }
+}
+
+}  // namespace
