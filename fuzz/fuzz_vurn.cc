@@ -77,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   freeSampleData(rec);
 
   // The command line's path on the same bytes.
-  const ResultRow row = analyseBytes("fuzz.nex", data, size);
+  ReadOptions nexus;
+  nexus.format = DataFormat::Nexus;
+  const ResultRow row = analyseBytes("fuzz.nex", data, size, nexus);
   if ((row.status == "unreadable") == read) fault("the two faces disagree on reading");
   if (row.estimated != (read && afterSearch == afterRead))
     fault("the two faces disagree on the estimate");

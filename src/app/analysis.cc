@@ -8,6 +8,7 @@
 
 #include "estimate/estimate.h"
 #include "input/data_file.h"
+#include "input/read_data.h"
 #include "input/sample_data.h"
 
 namespace {
@@ -45,6 +46,7 @@ ResultRow analyse(const std::string& file, const std::string& shownName, Read re
     return row;
   }
   row.read = true;
+  row.notes = r.notes;
   row.populations = r.summary.npops;
   row.loci = r.summary.nloci;
   row.individuals = r.summary.individuals;
@@ -63,18 +65,13 @@ ResultRow analyse(const std::string& file, const std::string& shownName, Read re
 
 }  // namespace
 
-ResultRow analyseFile(const std::string& file) {
-  if (file == "-")
-    return analyse(file, kStdinName, [](SampleData& rec) {
-      return readDataDescriptor(STDIN_FILENO, kStdinName, rec, nullptr);
-    });
-  return analyse(file, file, [&](SampleData& rec) {
-    return readDataFile(file.c_str(), rec, nullptr);
-  });
+ResultRow analyseFile(const std::string& file, const ReadOptions& options) {
+  return analyse(file, file == "-" ? kStdinName : file,
+                 [&](SampleData& rec) { return readData(file, options, rec); });
 }
 
-ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size) {
-  return analyse(file, file, [&](SampleData& rec) {
-    return readDataBytes(file.c_str(), data, size, rec, nullptr);
-  });
+ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,
+                       const ReadOptions& options) {
+  return analyse(file, file,
+                 [&](SampleData& rec) { return readDataFromBytes(data, size, options, rec); });
 }

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "input/read_data.h"
 
 struct ResultRow {
   std::string file;       // as given on the command line
@@ -20,10 +23,13 @@ struct ResultRow {
   std::string message;     // why the file could not be read, in the dialogue's words
   // Where the fault is, for messages: "FILE:LINE:COLUMN" or "FILE".
   std::string place;
+  // What the reader left out or assumed, for standard error.
+  std::vector<std::string> notes;
 };
 
 // Reads and estimates the named file; "-" is standard input.
-ResultRow analyseFile(const std::string& file);
+ResultRow analyseFile(const std::string& file, const ReadOptions& options = {});
 
 // The same for bytes in memory, shown as `file`.
-ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size);
+ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,
+                       const ReadOptions& options = {});

@@ -10,6 +10,8 @@
 
 #include "app/analysis.h"
 #include "app/result_table.h"
+#include "input/data_format.h"
+#include "input/read_data.h"
 
 namespace {
 
@@ -43,6 +45,45 @@ int runCommandLine(int argc, char** argv) {
   bool tsv = false, json = false;
   app.add_flag("--tsv", tsv, "Same as --output tsv");
   app.add_flag("--json", json, "Same as --output json");
+  // Reading users' formats.
+  ReadOptions read;
+  std::string formatName = "auto";
+  app.add_option("--format", formatName,
+                 "Input format: nexus, genepop, fstat, structure, vcf or counts; told from "
+                 "the content when not given")
+      ->check(CLI::IsMember({"auto", "nexus", "genepop", "fstat", "structure", "vcf", "counts"}))
+      ->type_name("FORMAT");
+  app.add_option("--popmap", read.vcf.popmap,
+                 "VCF/BCF: population map, lines of sample<TAB>population")
+      ->type_name("FILE");
+  app.add_option("--region", read.vcf.region, "VCF/BCF: only sites in chr, chr:from-to (needs an index)")
+      ->type_name("REGION");
+  app.add_option("--threads", read.vcf.threads, "VCF/BCF: decompression threads")
+      ->type_name("N");
+  StructureLayout& st = read.structure;
+  const char* kStructure = "STRUCTURE layout (told from the content when not given)";
+  auto flag01 = [&](const char* name, int& value, const char* what) {
+    app.add_option(name, value, what)->check(CLI::IsMember({0, 1}))->type_name("0|1")->group(
+        kStructure);
+  };
+  flag01("--label", st.label, "A first column names the individual");
+  flag01("--popdata", st.popData, "A column gives the population");
+  flag01("--popflag", st.popFlag, "A column of population flags");
+  flag01("--locdata", st.locData, "A column gives the sampling location");
+  flag01("--phenotype", st.phenotype, "A column gives a phenotype");
+  flag01("--markernames", st.markerNames, "A first row names the loci");
+  flag01("--onerowperind", st.oneRowPerInd, "Both copies of an individual on one row");
+  app.add_option("--extracols", st.extraCols, "Further leading columns to skip")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N")
+      ->group(kStructure);
+  app.add_option("--ploidy", st.ploidy, "Copies per individual and locus")
+      ->check(CLI::Range(1, 2))
+      ->type_name("N")
+      ->group(kStructure);
+  app.add_option("--missing", st.missing, "Code of a missing allele (default -9)")
+      ->type_name("CODE")
+      ->group(kStructure);
   std::vector<std::string> files;
   // Checked after parsing, so that an unknown option is named as such even
   // when no file is given.
@@ -67,6 +108,7 @@ int runCommandLine(int argc, char** argv) {
                  kUsage);
     return kExitUsage;
   }
+  parseDataFormat(formatName, &read.format);
   OutputFormat format = tsv || output == "tsv"     ? OutputFormat::Tsv
                         : json || output == "json" ? OutputFormat::Json
                                                    : OutputFormat::Text;
@@ -75,7 +117,11 @@ int runCommandLine(int argc, char** argv) {
   std::vector<ResultRow> rows;
   if (format == OutputFormat::Tsv && !put(stdout, tsvHeader())) return outputFailed();
   for (const std::string& file : files) {
-    ResultRow row = analyseFile(file);
+    ResultRow row = analyseFile(file, read);
+    for (const std::string& note : row.notes) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), note.c_str());
+    }
     if (!row.message.empty()) {
       std::fflush(stdout);
       std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), row.message.c_str());

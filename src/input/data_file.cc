@@ -230,6 +230,15 @@ unsigned char fileBuffer[kInputBufferSize];
 
 }  // namespace
 
+ReadOutcome readNexus(DataInput& in, const char* fileName, SampleData& rec,
+                      ReadProgress* progress) {
+  ReaderState r;
+  r.in = in;
+  ReadOutcome outcome = readFrom(r, fileName, rec, progress);
+  in = r.in;
+  return outcome;
+}
+
 ReadOutcome readDataBytes(const char* fileName, const unsigned char* data,
                           size_t size, SampleData& rec, ReadProgress* progress) {
   ReaderState r;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "input/reader_state.h"
 
@@ -270,6 +271,16 @@ bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
     return fail(r, FaultKind::EndExpected, r.token.text);
   if (npopsRead != d.npops)
     return fail(r, FaultKind::PopulationCount, "", npopsRead, d.npops);
+  // The names: labels as kept, and each allele number's character.
+  DataNames& names = r.outcome->names;
+  for (int p = 1; p <= d.npops; ++p) names.populations.emplace_back(d.popLabel[p]);
+  for (int l = 1; l <= d.nloci; ++l) {
+    names.loci.emplace_back(d.locusLabel[l]);
+    std::vector<std::string> alleles(static_cast<size_t>(d.nAlleles[l]) + 1);
+    for (int c = 0; c < 256; ++c)
+      if (const int j = numbers[l][c]) alleles[static_cast<size_t>(j)] = std::string(1, static_cast<char>(c));
+    names.alleles.push_back(std::move(alleles));
+  }
   MatrixSummary& sum = r.outcome->summary;
   sum.npops = d.npops;
   sum.nloci = d.nloci;

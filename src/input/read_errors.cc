@@ -2,6 +2,7 @@
 #include "input/read_errors.h"
 
 #include "input/data_input.h"
+#include "input/read_outcome.h"
 
 std::string faultWords(const ReadFault& f) {
   const std::string& t = f.text;
@@ -54,6 +55,8 @@ std::string faultWords(const ReadFault& f) {
              ", before its closing ;";
     case FaultKind::EndExpected:
       return "end of file expected at " + t;
+    case FaultKind::Described:
+      return t;
     case FaultKind::PopulationCount:
       return "Number of populations in matrix: " + na + " does not match npops=" + nb;
   }
@@ -66,4 +69,14 @@ std::string dialogueFaultText(const ReadFault& f) {
   s += faultWords(f);
   if (f.kind == FaultKind::CannotOpen) s += "\n";
   return s;
+}
+
+ReadOutcome faultAt(uint64_t line, uint64_t column, std::string words) {
+  ReadOutcome r;
+  r.fault.kind = FaultKind::Described;
+  r.fault.text = std::move(words);
+  r.fault.placed = line > 0;
+  r.fault.line = line;
+  r.fault.column = column;
+  return r;
 }

@@ -29,6 +29,7 @@ enum class FaultKind {
   MatrixEnds,          // a: population
   EndExpected,         // text: the token read
   PopulationCount,     // a: populations read, b: npops
+  Described,           // text: the whole of the words (the readers of other formats)
 };
 
 struct ReadFault {

@@ -1,0 +1,124 @@
+// Gathering counts by name, and turning them into a sample record.
+#include "input/count_builder.h"
+
+#include <algorithm>
+#include <cstring>
+
+int32_t CountBuilder::addPopulation(std::string name) {
+  const int32_t p = populations() + 1;
+  popByName_.emplace(name, p);  // the first of a name keeps it
+  names_.populations.push_back(std::move(name));
+  if (p > popRoom_) growPopulations(p);
+  return p;
+}
+
+int32_t CountBuilder::population(std::string_view name) {
+  auto it = popByName_.find(std::string(name));
+  if (it != popByName_.end()) return it->second;
+  return addPopulation(std::string(name));
+}
+
+int32_t CountBuilder::addLocus(std::string name) {
+  names_.loci.push_back(std::move(name));
+  names_.alleles.emplace_back(1);  // element 0 unused
+  loci_.emplace_back();
+  loci_.back().sizes.assign(static_cast<size_t>(popRoom_), 0);
+  return loci();
+}
+
+int32_t CountBuilder::allele(int32_t l, std::string_view name) {
+  Locus& locus = loci_[static_cast<size_t>(l - 1)];
+  std::vector<std::string>& alleles = names_.alleles[static_cast<size_t>(l)];
+  auto [it, added] =
+      locus.numbers.emplace(std::string(name), static_cast<int32_t>(alleles.size()));
+  if (added) {
+    alleles.emplace_back(name);
+    locus.counts.resize(locus.counts.size() + static_cast<size_t>(popRoom_), 0);
+  }
+  return it->second;
+}
+
+void CountBuilder::growPopulations(int32_t need) {
+  int32_t room = std::max<int32_t>(popRoom_, 4);
+  while (room < need) room = room > INT32_MAX / 2 ? INT32_MAX : room * 2;
+  for (Locus& locus : loci_) {
+    const size_t alleles = popRoom_ ? locus.counts.size() / static_cast<size_t>(popRoom_) : 0;
+    std::vector<int32_t> grown(alleles * static_cast<size_t>(room), 0);
+    for (size_t j = 0; j < alleles; ++j)
+      std::copy_n(locus.counts.begin() + static_cast<ptrdiff_t>(j * static_cast<size_t>(popRoom_)),
+                  popRoom_, grown.begin() + static_cast<ptrdiff_t>(j * static_cast<size_t>(room)));
+    locus.counts.swap(grown);
+    locus.sizes.resize(static_cast<size_t>(room), 0);
+  }
+  popRoom_ = room;
+}
+
+bool CountBuilder::add(int32_t p, int32_t l, int32_t j, int64_t copies) {
+  Locus& locus = loci_[static_cast<size_t>(l - 1)];
+  int32_t& c = locus.counts[static_cast<size_t>(j - 1) * static_cast<size_t>(popRoom_) +
+                            static_cast<size_t>(p - 1)];
+  int64_t& size = locus.sizes[static_cast<size_t>(p - 1)];
+  if (copies < 0 || c + copies > INT32_MAX || size + copies > INT32_MAX) return false;
+  c = static_cast<int32_t>(c + copies);
+  size += copies;
+  return true;
+}
+
+void CountBuilder::individual(int32_t, int ploidy) {
+  ++individuals_;
+  (ploidy == 1 ? haploid_ : diploid_) = true;
+}
+
+int64_t CountBuilder::copies(int32_t p, int32_t l) const {
+  return loci_[static_cast<size_t>(l - 1)].sizes[static_cast<size_t>(p - 1)];
+}
+
+bool CountBuilder::finish(SampleData& rec, DataNames& names) {
+  const int32_t npops = populations(), nloci = loci();
+  // One room for every locus while the record stays small; otherwise a
+  // room for the usual few alleles, and a chunk of its own for a locus with
+  // more.
+  int32_t most = 1;
+  for (int32_t l = 1; l <= nloci; ++l)
+    most = std::max<int32_t>(most, static_cast<int32_t>(names_.alleles[static_cast<size_t>(l)].size()));
+  const double bytes = (npops + 1.0) * nloci * most * sizeof(int32_t);
+  const int32_t room = bytes <= 64.0 * (1 << 20) ? most : std::min<int32_t>(most, 4);
+  if (!setDimensions(rec, npops, nloci, room)) return false;
+  for (int32_t l = 1; l <= nloci; ++l) {
+    const Locus& locus = loci_[static_cast<size_t>(l - 1)];
+    const int32_t alleles = static_cast<int32_t>(names_.alleles[static_cast<size_t>(l)].size()) - 1;
+    if (!makeAlleleRoom(rec, l, alleles)) return false;
+    rec.nAlleles[l] = alleles;
+    for (int32_t p = 1; p <= npops; ++p) {
+      int32_t* row = rec.count[p][l];
+      for (int32_t j = 1; j <= alleles; ++j)
+        row[j] = locus.counts[static_cast<size_t>(j - 1) * static_cast<size_t>(popRoom_) +
+                              static_cast<size_t>(p - 1)];
+    }
+    std::strncpy(rec.locusLabel[l], names_.loci[static_cast<size_t>(l)].c_str(), LABELSIZE - 1);
+  }
+  for (int32_t p = 1; p <= npops; ++p)
+    std::strncpy(rec.popLabel[p], names_.populations[static_cast<size_t>(p)].c_str(),
+                 LABELSIZE - 1);
+  names = std::move(names_);
+  names_ = DataNames{};
+  loci_.clear();
+  return true;
+}
+
+ReadOutcome finishOutcome(CountBuilder& b, SampleData& rec) {
+  ReadOutcome r;
+  r.summary.npops = b.populations();
+  r.summary.nloci = b.loci();
+  r.summary.individuals = b.individuals();
+  r.summary.ploidy = b.sawDiploid() ? Ploidy::Diploid : Ploidy::Haploid;
+  r.summary.mixedPloidy = b.sawDiploid() && b.sawHaploid();
+  if (!b.finish(rec, r.names)) {
+    r.fault.kind = FaultKind::OutOfMemory;
+    r.fault.text = std::to_string(r.summary.npops) + " populations and " +
+                   std::to_string(r.summary.nloci) + " loci";
+    return r;
+  }
+  r.ok = true;
+  return r;
+}

@@ -1,0 +1,80 @@
+// Allele counts gathered by the readers of users' own formats before they
+// become a sample record: populations, loci and alleles by name, numbered
+// from 1 in the order they first appear, and the copies of each allele of
+// each locus in each population.
+//
+// Memory follows populations times alleles summed over loci: a locus keeps
+// its counts allele by allele, a row of populations each, and grows them as
+// new alleles and populations appear (geometrically, so a locus allocates
+// a few times at most), never with individuals or the size of the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "input/data_names.h"
+#include "input/read_outcome.h"
+#include "input/sample_data.h"
+
+class CountBuilder {
+ public:
+  // A new population at the end, whatever its name (Genepop's populations
+  // may share a name).  Returns its number.
+  int32_t addPopulation(std::string name);
+  // The number of the population called `name`, added at the end when it is
+  // new (formats whose rows name their population).
+  int32_t population(std::string_view name);
+  int32_t populations() const {
+    return static_cast<int32_t>(names_.populations.size()) - 1;
+  }
+
+  // A new locus at the end.  Returns its number.
+  int32_t addLocus(std::string name);
+  int32_t loci() const { return static_cast<int32_t>(loci_.size()); }
+  const DataNames& names() const { return names_; }
+
+  // The number of allele `name` at locus l, the next free one when it is
+  // new there.
+  int32_t allele(int32_t l, std::string_view name);
+
+  // Adds `copies` copies of allele j of locus l in population p.  False when
+  // the count, or the population's copies at the locus, would pass the
+  // 32-bit range (nothing is added then).
+  bool add(int32_t p, int32_t l, int32_t j, int64_t copies = 1);
+
+  // An individual of population p with `ploidy` copies per locus (1 or 2);
+  // only for the summary.
+  void individual(int32_t p, int ploidy);
+  int64_t individuals() const { return individuals_; }
+  bool sawHaploid() const { return haploid_; }
+  bool sawDiploid() const { return diploid_; }
+
+  // The copies of population p at locus l so far.
+  int64_t copies(int32_t p, int32_t l) const;
+
+  // Lays out `rec` (fresh from newSampleData) with every count, and hands
+  // over the names.  False when memory cannot hold the record.
+  bool finish(SampleData& rec, DataNames& names);
+
+ private:
+  struct Locus {
+    std::unordered_map<std::string, int32_t> numbers;  // allele name -> number
+    std::vector<int32_t> counts;  // [(j - 1) * popRoom_ + p - 1]
+    std::vector<int64_t> sizes;   // copies per population, [p - 1]
+  };
+  void growPopulations(int32_t need);
+
+  DataNames names_;
+  std::unordered_map<std::string, int32_t> popByName_;
+  std::vector<Locus> loci_;
+  int32_t popRoom_ = 4;  // populations each allele row has room for
+  int64_t individuals_ = 0;
+  bool haploid_ = false, diploid_ = false;
+};
+
+// Finishes `b` into `rec` and describes what was read: the summary and the
+// names, or the fault when memory cannot hold the record.
+ReadOutcome finishOutcome(CountBuilder& b, SampleData& rec);

@@ -1,0 +1,6 @@
+// The FSTAT reader.
+#include "input/fstat_reader.h"
+
+ReadOutcome readFstat(DataInput&, SampleData&) {
+  return faultAt(0, 0, "FSTAT files cannot be read yet");
+}

@@ -1,0 +1,4 @@
+// Tests of the fstat reader.
+#include "input/fstat_reader.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,85 @@
+// Reading a text file line by line through the input's buffer.
+#include "input/line_reader.h"
+
+#include <cstring>
+
+LineReader::Status LineReader::next(std::string_view& line) {
+  long_.clear();
+  bool longLine = false;
+  for (;;) {
+    if (in_.p == in_.end && !ensureBytes(in_, 1)) {
+      // The end of the input: a last line without its line feed, if any.
+      if (!longLine) return Status::End;
+      ++number_;
+      line = long_;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return Status::Line;
+    }
+    const size_t have = static_cast<size_t>(in_.end - in_.p);
+    const void* feed = std::memchr(in_.p, '\n', have);
+    if (feed) {
+      const auto* f = static_cast<const unsigned char*>(feed);
+      const size_t len = static_cast<size_t>(f - in_.p);
+      ++number_;
+      if (longLine) {
+        if (long_.size() + len > kMaxLineLength) {
+          in_.p = f + 1;
+          line = long_;
+          return Status::TooLong;
+        }
+        long_.append(reinterpret_cast<const char*>(in_.p), len);
+        line = long_;
+      } else {
+        line = std::string_view(reinterpret_cast<const char*>(in_.p), len);
+      }
+      in_.p = f + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return Status::Line;
+    }
+    // No line feed at hand: keep what there is and read on.  While the line
+    // still fits the buffer it stays there; past that it is copied.
+    if (!longLine && have < kInputBufferSize && !in_.atEnd) {
+      if (ensureBytes(in_, have + 1)) continue;
+      if (in_.end == in_.p) return Status::End;  // only the end is left
+      if (static_cast<size_t>(in_.end - in_.p) == have && in_.atEnd) {
+        // The last line, without a line feed.
+        ++number_;
+        line = std::string_view(reinterpret_cast<const char*>(in_.p), have);
+        in_.p = in_.end;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return Status::Line;
+      }
+      continue;
+    }
+    longLine = true;
+    if (long_.size() + have > kMaxLineLength) {
+      ++number_;
+      long_.append(reinterpret_cast<const char*>(in_.p),
+                   kMaxLineLength - std::min(kMaxLineLength, long_.size()));
+      // Skip the rest of the line so that nothing of it is read again.
+      for (;;) {
+        in_.p = in_.end;
+        if (!ensureBytes(in_, 1)) break;
+        const void* f = std::memchr(in_.p, '\n', static_cast<size_t>(in_.end - in_.p));
+        if (f) {
+          in_.p = static_cast<const unsigned char*>(f) + 1;
+          break;
+        }
+      }
+      line = long_;
+      return Status::TooLong;
+    }
+    long_.append(reinterpret_cast<const char*>(in_.p), have);
+    in_.p = in_.end;
+  }
+}
+
+std::string_view nextField(std::string_view line, size_t* at, size_t* start) {
+  size_t i = *at;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  const size_t from = i;
+  while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+  *at = i;
+  if (start) *start = from;
+  return line.substr(from, i - from);
+}

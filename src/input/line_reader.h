@@ -1,0 +1,44 @@
+// Lines of a text file, for the readers of line-based formats (Genepop,
+// FSTAT, STRUCTURE, count tables).  A line is handed out as a view into the
+// input's buffer where it lies whole there, and copied only when it runs
+// past the buffer's end; a line ends at a line feed, and a carriage return
+// before it is dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "input/data_input.h"
+
+// The longest line accepted: a row of a hundred thousand loci fits many
+// times over, and no file can make the reader hold more than this.
+constexpr size_t kMaxLineLength = size_t{64} << 20;
+
+class LineReader {
+ public:
+  explicit LineReader(DataInput& in) : in_(in) {}
+
+  enum class Status { Line, End, TooLong };
+
+  // The next line, without its line end.  End: no more lines.  TooLong: a
+  // line of more than kMaxLineLength bytes (its first bytes are in `line`).
+  Status next(std::string_view& line);
+
+  // Number (from 1) of the line last handed out.
+  uint64_t number() const { return number_; }
+
+  // Whether the operating system refused a read (the input then ends early).
+  bool ioError() const { return in_.ioError; }
+  int osError() const { return in_.osError; }
+
+ private:
+  DataInput& in_;
+  std::string long_;  // a line that runs past the buffer
+  uint64_t number_ = 0;
+};
+
+// Splits `line` at runs of blanks (spaces and tabs): the next field after
+// `*at`, which moves past it.  Empty when there is none.  `start` receives
+// the field's position in the line, from 0.
+std::string_view nextField(std::string_view line, size_t* at, size_t* start = nullptr);
