@@ -13,44 +13,48 @@
 
 namespace {
 
-struct RecordDeleter {
-  void operator()(SampleData* d) const { freeSampleData(d); }
-};
-
 // How messages name standard input.
 const char kStdinName[] = "(standard input)";
 
-void describeFault(ResultRow& row, const std::string& shownName, const ReadFault& f) {
-  row.status = "unreadable";
-  row.message = faultWords(f);
-  if (f.osError != 0) row.message += std::string(": ") + std::strerror(f.osError);
-  row.place = shownName;
-  if (f.placed)
-    row.place += ":" + std::to_string(f.line) + ":" + std::to_string(f.column);
+// Reads with `read` into a fresh record.
+template <typename Read>
+LoadedFile load(const std::string& shownName, Read read) {
+  LoadedFile f;
+  f.place = shownName;
+  f.rec.reset(newSampleData());
+  if (!f.rec) {
+    f.message = "not enough memory for the sample record";
+    return f;
+  }
+  f.outcome = read(*f.rec);
+  if (!f.outcome.ok) {
+    const ReadFault& fault = f.outcome.fault;
+    f.message = faultWords(fault);
+    if (fault.osError != 0) f.message += std::string(": ") + std::strerror(fault.osError);
+    if (fault.placed) {
+      f.place += ":" + std::to_string(fault.line);
+      if (fault.column > 0) f.place += ":" + std::to_string(fault.column);
+    }
+  }
+  return f;
 }
 
-template <typename Read>
-ResultRow analyse(const std::string& file, const std::string& shownName, Read read) {
+ResultRow analyse(const std::string& file, LoadedFile f) {
   ResultRow row;
   row.file = file;
-  row.place = shownName;
-  std::unique_ptr<SampleData, RecordDeleter> rec(newSampleData());
-  if (!rec) {
+  row.place = f.place;
+  if (!f.outcome.ok) {
     row.status = "unreadable";
-    row.message = "not enough memory for the sample record";
+    row.message = f.message;
     return row;
   }
-  const ReadOutcome r = read(*rec);
-  if (!r.ok) {
-    describeFault(row, shownName, r.fault);
-    return row;
-  }
+  const ReadOutcome& r = f.outcome;
   row.read = true;
   row.notes = r.notes;
   row.populations = r.summary.npops;
   row.loci = r.summary.nloci;
   row.individuals = r.summary.individuals;
-  const ThetaEstimate e = estimateTheta(*rec);
+  const ThetaEstimate e = estimateTheta(*f.rec);
   row.status = estimateStatusName(e.status);
   if (e.status == EstimateStatus::OutOfMemory) {
     row.message = "not enough memory to estimate theta";
@@ -65,13 +69,18 @@ ResultRow analyse(const std::string& file, const std::string& shownName, Read re
 
 }  // namespace
 
+LoadedFile loadFile(const std::string& file, const ReadOptions& options) {
+  return load(file == "-" ? kStdinName : file,
+              [&](SampleData& rec) { return readData(file, options, rec); });
+}
+
 ResultRow analyseFile(const std::string& file, const ReadOptions& options) {
-  return analyse(file, file == "-" ? kStdinName : file,
-                 [&](SampleData& rec) { return readData(file, options, rec); });
+  return analyse(file, loadFile(file, options));
 }
 
 ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,
                        const ReadOptions& options) {
-  return analyse(file, file,
-                 [&](SampleData& rec) { return readDataFromBytes(data, size, options, rec); });
+  return analyse(file, load(file, [&](SampleData& rec) {
+                   return readDataFromBytes(data, size, options, rec);
+                 }));
 }

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "input/read_data.h"
+#include "input/sample_data.h"
 
 struct ResultRow {
   std::string file;       // as given on the command line
@@ -26,6 +28,23 @@ struct ResultRow {
   // What the reader left out or assumed, for standard error.
   std::vector<std::string> notes;
 };
+
+struct RecordDeleter {
+  void operator()(SampleData* d) const { freeSampleData(d); }
+};
+using RecordPtr = std::unique_ptr<SampleData, RecordDeleter>;
+
+// A file read and kept: the record and what the reader said, or the fault
+// in words with its place.
+struct LoadedFile {
+  RecordPtr rec;
+  ReadOutcome outcome;   // outcome.ok: the file was read
+  std::string message;   // when not read: the fault in words
+  std::string place;     // "FILE:LINE:COLUMN", "FILE:LINE" or "FILE"
+};
+
+// Reads the named file ("-": standard input) and keeps it.
+LoadedFile loadFile(const std::string& file, const ReadOptions& options);
 
 // Reads and estimates the named file; "-" is standard input.
 ResultRow analyseFile(const std::string& file, const ReadOptions& options = {});

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/analysis.h"
+#include "app/convert_command.h"
+#include "app/inspect_command.h"
+#include "app/read_options.h"
 #include "app/result_table.h"
 #include "input/data_format.h"
 #include "input/read_data.h"
@@ -45,45 +48,31 @@ int runCommandLine(int argc, char** argv) {
   bool tsv = false, json = false;
   app.add_flag("--tsv", tsv, "Same as --output tsv");
   app.add_flag("--json", json, "Same as --output json");
-  // Reading users' formats.
   ReadOptions read;
   std::string formatName = "auto";
-  app.add_option("--format", formatName,
-                 "Input format: nexus, genepop, fstat, structure, vcf or counts; told from "
-                 "the content when not given")
-      ->check(CLI::IsMember({"auto", "nexus", "genepop", "fstat", "structure", "vcf", "counts"}))
-      ->type_name("FORMAT");
-  app.add_option("--popmap", read.vcf.popmap,
-                 "VCF/BCF: population map, lines of sample<TAB>population")
-      ->type_name("FILE");
-  app.add_option("--region", read.vcf.region, "VCF/BCF: only sites in chr, chr:from-to (needs an index)")
-      ->type_name("REGION");
-  app.add_option("--threads", read.vcf.threads, "VCF/BCF: decompression threads")
-      ->type_name("N");
-  StructureLayout& st = read.structure;
-  const char* kStructure = "STRUCTURE layout (told from the content when not given)";
-  auto flag01 = [&](const char* name, int& value, const char* what) {
-    app.add_option(name, value, what)->check(CLI::IsMember({0, 1}))->type_name("0|1")->group(
-        kStructure);
-  };
-  flag01("--label", st.label, "A first column names the individual");
-  flag01("--popdata", st.popData, "A column gives the population");
-  flag01("--popflag", st.popFlag, "A column of population flags");
-  flag01("--locdata", st.locData, "A column gives the sampling location");
-  flag01("--phenotype", st.phenotype, "A column gives a phenotype");
-  flag01("--markernames", st.markerNames, "A first row names the loci");
-  flag01("--onerowperind", st.oneRowPerInd, "Both copies of an individual on one row");
-  app.add_option("--extracols", st.extraCols, "Further leading columns to skip")
-      ->check(CLI::NonNegativeNumber)
-      ->type_name("N")
-      ->group(kStructure);
-  app.add_option("--ploidy", st.ploidy, "Copies per individual and locus")
-      ->check(CLI::Range(1, 2))
-      ->type_name("N")
-      ->group(kStructure);
-  app.add_option("--missing", st.missing, "Code of a missing allele (default -9)")
-      ->type_name("CODE")
-      ->group(kStructure);
+  addReadOptions(app, read, formatName);
+  // The commands beside the estimate.
+  CLI::App* convert = app.add_subcommand(
+      "convert", "Write FILE, in any format read, as a vurndata file OUT and its allele table");
+  std::string convertFile, convertOut;
+  ReadOptions convertRead;
+  std::string convertFormat = "auto";
+  convert->add_option("FILE", convertFile, "The data file; - for standard input")->required();
+  convert->add_option("-o,--output", convertOut,
+                      "The vurndata file to write; OUT.nex also writes OUT.alleles.tsv")
+      ->required()
+      ->type_name("OUT");
+  addReadOptions(*convert, convertRead, convertFormat);
+  CLI::App* inspect =
+      app.add_subcommand("inspect", "Show what each FILE was read as: populations, loci, "
+                                    "alleles, missing data and warnings");
+  std::vector<std::string> inspectFiles;
+  ReadOptions inspectRead;
+  std::string inspectFormat = "auto";
+  bool inspectCounts = false;
+  inspect->add_option("FILE", inspectFiles, "Data files; - for standard input")->required();
+  inspect->add_flag("--counts", inspectCounts, "Also the counts of each allele per population");
+  addReadOptions(*inspect, inspectRead, inspectFormat);
   std::vector<std::string> files;
   // Checked after parsing, so that an unknown option is named as such even
   // when no file is given.
@@ -96,9 +85,11 @@ int runCommandLine(int argc, char** argv) {
     if (tsv + json > 1 || ((tsv || json) && app.count("--output") > 0 &&
                            output != (tsv ? "tsv" : "json")))
       throw CLI::ValidationError("--output, --tsv and --json name different formats");
-    if (files.empty()) throw CLI::RequiredError("FILE");
+    if (files.empty() && !convert->parsed() && !inspect->parsed())
+      throw CLI::RequiredError("FILE");
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    const CLI::App* shown = convert->parsed() ? convert : inspect->parsed() ? inspect : &app;
+    std::fputs(shown->help().c_str(), stdout);
     return kExitRead;
   } catch (const CLI::CallForVersion&) {
     std::printf("%s\n", kVersion);
@@ -108,7 +99,15 @@ int runCommandLine(int argc, char** argv) {
                  kUsage);
     return kExitUsage;
   }
-  parseDataFormat(formatName, &read.format);
+  if (convert->parsed()) {
+    applyFormatName(convertFormat, convertRead);
+    return runConvert(convertFile, convertOut, convertRead);
+  }
+  if (inspect->parsed()) {
+    applyFormatName(inspectFormat, inspectRead);
+    return runInspect(inspectFiles, inspectRead, inspectCounts);
+  }
+  applyFormatName(formatName, read);
   OutputFormat format = tsv || output == "tsv"     ? OutputFormat::Tsv
                         : json || output == "json" ? OutputFormat::Json
                                                    : OutputFormat::Text;

@@ -64,8 +64,10 @@ bool CountBuilder::add(int32_t p, int32_t l, int32_t j, int64_t copies) {
   return true;
 }
 
-void CountBuilder::individual(int32_t, int ploidy) {
+void CountBuilder::individual(int32_t p, int ploidy) {
   ++individuals_;
+  if (perPop_.size() <= static_cast<size_t>(p)) perPop_.resize(static_cast<size_t>(p) + 1, 0);
+  ++perPop_[static_cast<size_t>(p)];
   (ploidy == 1 ? haploid_ : diploid_) = true;
 }
 
@@ -84,17 +86,39 @@ bool CountBuilder::finish(SampleData& rec, DataNames& names) {
   const double bytes = (npops + 1.0) * nloci * most * sizeof(int32_t);
   const int32_t room = bytes <= 64.0 * (1 << 20) ? most : std::min<int32_t>(most, 4);
   if (!setDimensions(rec, npops, nloci, room)) return false;
+  std::vector<int32_t> order;  // order[new number] = number as read
   for (int32_t l = 1; l <= nloci; ++l) {
     const Locus& locus = loci_[static_cast<size_t>(l - 1)];
-    const int32_t alleles = static_cast<int32_t>(names_.alleles[static_cast<size_t>(l)].size()) - 1;
+    std::vector<std::string>& names = names_.alleles[static_cast<size_t>(l)];
+    const int32_t read = static_cast<int32_t>(names.size()) - 1;
+    auto at = [&](int32_t p, int32_t j) {
+      return locus.counts[static_cast<size_t>(j - 1) * static_cast<size_t>(popRoom_) +
+                          static_cast<size_t>(p - 1)];
+    };
+    // Alleles are numbered as a matrix written population by population
+    // would number them: by the first population that shows a copy, and
+    // within it by the order in which they were read.  Formats whose rows
+    // come population by population keep their order; the others get the
+    // same numbers as those, whatever the order of their rows.  An allele
+    // with no copy anywhere gets no number, as in every other format.
+    order.assign(1, 0);
+    std::vector<char> placed(static_cast<size_t>(read) + 1, 0);
+    for (int32_t p = 1; p <= npops; ++p)
+      for (int32_t j = 1; j <= read; ++j)
+        if (!placed[static_cast<size_t>(j)] && at(p, j) > 0) {
+          placed[static_cast<size_t>(j)] = 1;
+          order.push_back(j);
+        }
+    const int32_t alleles = static_cast<int32_t>(order.size()) - 1;
     if (!makeAlleleRoom(rec, l, alleles)) return false;
     rec.nAlleles[l] = alleles;
     for (int32_t p = 1; p <= npops; ++p) {
       int32_t* row = rec.count[p][l];
-      for (int32_t j = 1; j <= alleles; ++j)
-        row[j] = locus.counts[static_cast<size_t>(j - 1) * static_cast<size_t>(popRoom_) +
-                              static_cast<size_t>(p - 1)];
+      for (int32_t j = 1; j <= alleles; ++j) row[j] = at(p, order[static_cast<size_t>(j)]);
     }
+    std::vector<std::string> renamed(1);
+    for (int32_t j = 1; j <= alleles; ++j) renamed.push_back(std::move(names[static_cast<size_t>(order[static_cast<size_t>(j)])]));
+    names.swap(renamed);
     std::strncpy(rec.locusLabel[l], names_.loci[static_cast<size_t>(l)].c_str(), LABELSIZE - 1);
   }
   for (int32_t p = 1; p <= npops; ++p)
@@ -113,6 +137,8 @@ ReadOutcome finishOutcome(CountBuilder& b, SampleData& rec) {
   r.summary.individuals = b.individuals();
   r.summary.ploidy = b.sawDiploid() ? Ploidy::Diploid : Ploidy::Haploid;
   r.summary.mixedPloidy = b.sawDiploid() && b.sawHaploid();
+  r.individuals = b.individualsByPopulation();
+  r.individuals.resize(static_cast<size_t>(r.summary.npops) + 1, 0);
   if (!b.finish(rec, r.names)) {
     r.fault.kind = FaultKind::OutOfMemory;
     r.fault.text = std::to_string(r.summary.npops) + " populations and " +

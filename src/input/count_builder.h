@@ -49,6 +49,7 @@ class CountBuilder {
   // only for the summary.
   void individual(int32_t p, int ploidy);
   int64_t individuals() const { return individuals_; }
+  const std::vector<int64_t>& individualsByPopulation() const { return perPop_; }
   bool sawHaploid() const { return haploid_; }
   bool sawDiploid() const { return diploid_; }
 
@@ -72,6 +73,7 @@ class CountBuilder {
   std::vector<Locus> loci_;
   int32_t popRoom_ = 4;  // populations each allele row has room for
   int64_t individuals_ = 0;
+  std::vector<int64_t> perPop_{0};  // individuals of each population, [p]
   bool haploid_ = false, diploid_ = false;
 };
 

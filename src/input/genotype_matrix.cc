@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/reader_state.h"
@@ -231,6 +232,7 @@ bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
     return fail(r, FaultKind::OutOfMemory, "the allele numbers of " +
                                                std::to_string(d.nloci) + " loci");
   MatrixState m{r, format, d, numbers.get(), rows.get(), 0};
+  r.outcome->individuals.assign(static_cast<size_t>(d.npops) + 1, 0);
   for (int l = 1; l <= d.nloci; ++l) d.nAlleles[l] = 0;
   int64_t npopsRead = 0;
   int32_t total = 0;  // individual rows in all populations
@@ -261,6 +263,7 @@ bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
       if (total == maxRows)
         return fail(r, FaultKind::TooManyIndividuals, "", p, maxRows);
       ++total;  // every row counts, even one whose alleles are all missing
+      if (p <= d.npops) ++r.outcome->individuals[static_cast<size_t>(p)];
       if (!matrixToken(m, p)) return false;  // the individual label
       if (!readRow(m, p, endPop, endMatrix)) return false;
     }
@@ -273,7 +276,14 @@ bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
     return fail(r, FaultKind::PopulationCount, "", npopsRead, d.npops);
   // The names: labels as kept, and each allele number's character.
   DataNames& names = r.outcome->names;
-  for (int p = 1; p <= d.npops; ++p) names.populations.emplace_back(d.popLabel[p]);
+  // A population's name is its label without the line end and indentation
+  // that a later label starts with, or blanks before its colon.
+  for (int p = 1; p <= d.npops; ++p) {
+    std::string_view label = d.popLabel[p];
+    while (!label.empty() && isBlank(static_cast<unsigned char>(label.front()))) label.remove_prefix(1);
+    while (!label.empty() && isBlank(static_cast<unsigned char>(label.back()))) label.remove_suffix(1);
+    names.populations.emplace_back(label);
+  }
   for (int l = 1; l <= d.nloci; ++l) {
     names.loci.emplace_back(d.locusLabel[l]);
     std::vector<std::string> alleles(static_cast<size_t>(d.nAlleles[l]) + 1);

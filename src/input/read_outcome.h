@@ -38,6 +38,9 @@ struct ReadOutcome {
   ReadFault fault;        // when not ok
   MatrixSummary summary;  // when ok
   DataNames names;        // when ok: the names of populations, loci and alleles
+  // When ok: individuals of each population, [1..npops] (0: not known, as in
+  // a count table).
+  std::vector<int64_t> individuals{0};
   // When ok: what the reader left out or assumed, for the user to know
   // ("12 samples not in the population map were left out").
   std::vector<std::string> notes;

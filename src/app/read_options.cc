@@ -1,0 +1,45 @@
+// The reading options of every command.
+#include "app/read_options.h"
+
+void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
+  app.add_option("--format", formatName,
+                 "Input format: nexus, genepop, fstat, structure, vcf or counts; told from "
+                 "the content when not given")
+      ->check(CLI::IsMember({"auto", "nexus", "genepop", "fstat", "structure", "vcf", "counts"}))
+      ->type_name("FORMAT");
+  app.add_option("--popmap", read.vcf.popmap,
+                 "VCF/BCF: population map, lines of sample<TAB>population")
+      ->type_name("FILE");
+  app.add_option("--region", read.vcf.region, "VCF/BCF: only sites in chr, chr:from-to (needs an index)")
+      ->type_name("REGION");
+  app.add_option("--threads", read.vcf.threads, "VCF/BCF: decompression threads")
+      ->type_name("N");
+  StructureLayout& st = read.structure;
+  const char* kStructure = "STRUCTURE layout (told from the content when not given)";
+  auto flag01 = [&](const char* name, int& value, const char* what) {
+    app.add_option(name, value, what)->check(CLI::IsMember({0, 1}))->type_name("0|1")->group(
+        kStructure);
+  };
+  flag01("--label", st.label, "A first column names the individual");
+  flag01("--popdata", st.popData, "A column gives the population");
+  flag01("--popflag", st.popFlag, "A column of population flags");
+  flag01("--locdata", st.locData, "A column gives the sampling location");
+  flag01("--phenotype", st.phenotype, "A column gives a phenotype");
+  flag01("--markernames", st.markerNames, "A first row names the loci");
+  flag01("--onerowperind", st.oneRowPerInd, "Both copies of an individual on one row");
+  app.add_option("--extracols", st.extraCols, "Further leading columns to skip")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N")
+      ->group(kStructure);
+  app.add_option("--ploidy", st.ploidy, "Copies per individual and locus")
+      ->check(CLI::Range(1, 2))
+      ->type_name("N")
+      ->group(kStructure);
+  app.add_option("--missing", st.missing, "Code of a missing allele (default -9)")
+      ->type_name("CODE")
+      ->group(kStructure);
+}
+
+void applyFormatName(const std::string& formatName, ReadOptions& read) {
+  parseDataFormat(formatName, &read.format);
+}
