@@ -1,0 +1,68 @@
+// libFuzzer target for the readers of every format: the first byte picks
+// the format (nexus, genepop, fstat, structure, counts, vcf), the rest is
+// the file.  Besides the sanitizers, it checks that a refused file has its
+// words, and that a file that was read converts to a vurndata file that
+// reads back to the very same counts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "estimate/estimate.h"
+#include "input/data_file.h"
+#include "input/inspection.h"
+#include "input/nexus_writer.h"
+#include "input/read_data.h"
+#include "input/sample_data.h"
+
+namespace {
+
+[[noreturn]] void fault(const char* what) {
+  std::fprintf(stderr, "fuzz_readers: %s\n", what);
+  std::abort();
+}
+
+struct Record {
+  SampleData* d = newSampleData();
+  ~Record() { freeSampleData(d); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  static const DataFormat kFormats[] = {DataFormat::Nexus,     DataFormat::Genepop,
+                                        DataFormat::Fstat,     DataFormat::Structure,
+                                        DataFormat::Counts,    DataFormat::Vcf};
+  ReadOptions options;
+  options.format = kFormats[data[0] % 6];
+  Record rec;
+  if (!rec.d) fault("no record");
+  const ReadOutcome r = readDataFromBytes(data + 1, size - 1, options, *rec.d);
+  if (!r.ok) {
+    if (faultWords(r.fault).empty()) fault("a refused file without words");
+    return 0;
+  }
+  estimateTheta(*rec.d);
+  inspectData(*rec.d, r.names, r);
+  std::string nexus;
+  const std::string why = writeNexus(*rec.d, r.names, r.individuals, r.summary,
+                                     [&](std::string_view t) { nexus += t; },
+                                     [](std::string_view) {});
+  if (!why.empty()) return 0;
+  Record back;
+  const ReadOutcome b =
+      readDataBytes("back.nex", reinterpret_cast<const unsigned char*>(nexus.data()),
+                    nexus.size(), *back.d, nullptr);
+  if (!b.ok) fault("a converted file that does not read back");
+  const SampleData& x = *rec.d;
+  const SampleData& y = *back.d;
+  if (x.npops != y.npops || x.nloci != y.nloci) fault("converted dimensions differ");
+  for (int l = 1; l <= x.nloci; ++l) {
+    if (x.nAlleles[l] != y.nAlleles[l]) fault("converted alleles differ");
+    for (int p = 1; p <= x.npops; ++p)
+      for (int j = 1; j <= x.nAlleles[l]; ++j)
+        if (x.count[p][l][j] != y.count[p][l][j]) fault("converted counts differ");
+  }
+  return 0;
+}
