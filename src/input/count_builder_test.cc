@@ -1,0 +1,68 @@
+// Tests of gathering counts by name: numbers, growth, the order of alleles
+// in the record, and the limits.
+#include "input/count_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+TEST(CountBuilder, NumbersAndGrowth) {
+  CountBuilder b;
+  const int32_t l1 = b.addLocus("adh");
+  // More populations than the first room, each with a count, and alleles
+  // added as populations come: nothing is lost as the rows grow.
+  for (int p = 1; p <= 40; ++p) {
+    ASSERT_EQ(b.population("pop" + std::to_string(p)), p);
+    const int32_t j = b.allele(l1, p % 2 ? "101" : "102");
+    ASSERT_TRUE(b.add(p, l1, j, p));
+    b.individual(p, 2);
+  }
+  EXPECT_EQ(b.population("pop7"), 7);  // known names keep their number
+  EXPECT_EQ(b.addPopulation("pop7"), 41);  // a new one of the same name
+  Record rec;
+  const ReadOutcome r = finishOutcome(b, *rec);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.summary.npops, 41);
+  EXPECT_EQ(r.summary.individuals, 40);
+  EXPECT_EQ(r.individuals[40], 1);
+  EXPECT_EQ(r.names.alleles[1], (std::vector<std::string>{"", "101", "102"}));
+  for (int p = 1; p <= 40; ++p) EXPECT_EQ(rec->count[p][1][p % 2 ? 1 : 2], p);
+  EXPECT_STREQ(rec->popLabel[40], "pop40");
+}
+
+// Alleles are numbered by the first population that shows a copy, then in
+// the order read; an allele with no copy gets no number.
+TEST(CountBuilder, AllelesInPopulationOrder) {
+  CountBuilder b;
+  const int32_t l = b.addLocus("L");
+  const int32_t p1 = b.population("a"), p2 = b.population("b");
+  const int32_t x = b.allele(l, "x"), y = b.allele(l, "y"), z = b.allele(l, "z");
+  b.allele(l, "never");
+  ASSERT_TRUE(b.add(p2, l, x, 5));  // x first read, but only in b
+  ASSERT_TRUE(b.add(p1, l, z, 2));
+  ASSERT_TRUE(b.add(p1, l, y, 3));
+  Record rec;
+  const ReadOutcome r = finishOutcome(b, *rec);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.names.alleles[1], (std::vector<std::string>{"", "y", "z", "x"}));
+  EXPECT_EQ(rec->nAlleles[1], 3);
+  EXPECT_EQ(rec->count[1][1][1], 3);
+  EXPECT_EQ(rec->count[1][1][2], 2);
+  EXPECT_EQ(rec->count[2][1][3], 5);
+}
+
+TEST(CountBuilder, CountsStayWithin32Bits) {
+  CountBuilder b;
+  const int32_t l = b.addLocus("L");
+  const int32_t p = b.population("a");
+  const int32_t x = b.allele(l, "x"), y = b.allele(l, "y");
+  ASSERT_TRUE(b.add(p, l, x, INT32_MAX - 1));
+  EXPECT_FALSE(b.add(p, l, y, 2));  // the population's copies would pass it
+  EXPECT_TRUE(b.add(p, l, y, 1));
+  EXPECT_FALSE(b.add(p, l, y, -1));
+  EXPECT_EQ(b.copies(p, l), INT32_MAX);
+}
+
+}  // namespace
