@@ -34,6 +34,8 @@ int32_t CountBuilder::allele(int32_t l, std::string_view name) {
   if (added) {
     alleles.emplace_back(name);
     locus.counts.resize(locus.counts.size() + static_cast<size_t>(popRoom_), 0);
+    locus.firstPop.push_back(INT32_MAX);
+    locus.firstAt.push_back(0);
   }
   return it->second;
 }
@@ -61,6 +63,11 @@ bool CountBuilder::add(int32_t p, int32_t l, int32_t j, int64_t copies) {
   if (copies < 0 || c + copies > INT32_MAX || size + copies > INT32_MAX) return false;
   c = static_cast<int32_t>(c + copies);
   size += copies;
+  ++added_;
+  if (copies > 0 && p < locus.firstPop[static_cast<size_t>(j - 1)]) {
+    locus.firstPop[static_cast<size_t>(j - 1)] = p;
+    locus.firstAt[static_cast<size_t>(j - 1)] = added_;
+  }
   return true;
 }
 
@@ -97,18 +104,19 @@ bool CountBuilder::finish(SampleData& rec, DataNames& names) {
     };
     // Alleles are numbered as a matrix written population by population
     // would number them: by the first population that shows a copy, and
-    // within it by the order in which they were read.  Formats whose rows
-    // come population by population keep their order; the others get the
-    // same numbers as those, whatever the order of their rows.  An allele
-    // with no copy anywhere gets no number, as in every other format.
+    // within it by when that population's first copy of each was read.
+    // Formats whose rows come population by population keep their order;
+    // the others get the same numbers as those, whatever the order of their
+    // rows, as long as each population's rows keep theirs.  An allele with
+    // no copy anywhere gets no number, as in every other format.
     order.assign(1, 0);
-    std::vector<char> placed(static_cast<size_t>(read) + 1, 0);
-    for (int32_t p = 1; p <= npops; ++p)
-      for (int32_t j = 1; j <= read; ++j)
-        if (!placed[static_cast<size_t>(j)] && at(p, j) > 0) {
-          placed[static_cast<size_t>(j)] = 1;
-          order.push_back(j);
-        }
+    for (int32_t j = 1; j <= read; ++j)
+      if (locus.firstPop[static_cast<size_t>(j - 1)] != INT32_MAX) order.push_back(j);
+    std::sort(order.begin() + 1, order.end(), [&](int32_t a, int32_t b) {
+      const size_t x = static_cast<size_t>(a - 1), y = static_cast<size_t>(b - 1);
+      return locus.firstPop[x] != locus.firstPop[y] ? locus.firstPop[x] < locus.firstPop[y]
+                                                    : locus.firstAt[x] < locus.firstAt[y];
+    });
     const int32_t alleles = static_cast<int32_t>(order.size()) - 1;
     if (!makeAlleleRoom(rec, l, alleles)) return false;
     rec.nAlleles[l] = alleles;

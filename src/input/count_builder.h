@@ -65,6 +65,10 @@ class CountBuilder {
     std::unordered_map<std::string, int32_t> numbers;  // allele name -> number
     std::vector<int32_t> counts;  // [(j - 1) * popRoom_ + p - 1]
     std::vector<int64_t> sizes;   // copies per population, [p - 1]
+    // Per allele, [j - 1]: the first population that has a copy, and when
+    // (in copies added) it got its first one there.
+    std::vector<int32_t> firstPop;
+    std::vector<int64_t> firstAt;
   };
   void growPopulations(int32_t need);
 
@@ -73,6 +77,7 @@ class CountBuilder {
   std::vector<Locus> loci_;
   int32_t popRoom_ = 4;  // populations each allele row has room for
   int64_t individuals_ = 0;
+  int64_t added_ = 0;  // calls of add, the clock of firstAt
   std::vector<int64_t> perPop_{0};  // individuals of each population, [p]
   bool haploid_ = false, diploid_ = false;
 };

@@ -32,8 +32,9 @@ TEST(CountBuilder, NumbersAndGrowth) {
   EXPECT_STREQ(rec->popLabel[40], "pop40");
 }
 
-// Alleles are numbered by the first population that shows a copy, then in
-// the order read; an allele with no copy gets no number.
+// Alleles are numbered by the first population that shows a copy, then by
+// when that population's first copy came; an allele with no copy gets no
+// number.
 TEST(CountBuilder, AllelesInPopulationOrder) {
   CountBuilder b;
   const int32_t l = b.addLocus("L");
@@ -46,10 +47,10 @@ TEST(CountBuilder, AllelesInPopulationOrder) {
   Record rec;
   const ReadOutcome r = finishOutcome(b, *rec);
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.names.alleles[1], (std::vector<std::string>{"", "y", "z", "x"}));
+  EXPECT_EQ(r.names.alleles[1], (std::vector<std::string>{"", "z", "y", "x"}));
   EXPECT_EQ(rec->nAlleles[1], 3);
-  EXPECT_EQ(rec->count[1][1][1], 3);
-  EXPECT_EQ(rec->count[1][1][2], 2);
+  EXPECT_EQ(rec->count[1][1][1], 2);
+  EXPECT_EQ(rec->count[1][1][2], 3);
   EXPECT_EQ(rec->count[2][1][3], 5);
 }
 
@@ -63,6 +64,36 @@ TEST(CountBuilder, CountsStayWithin32Bits) {
   EXPECT_TRUE(b.add(p, l, y, 1));
   EXPECT_FALSE(b.add(p, l, y, -1));
   EXPECT_EQ(b.copies(p, l), INT32_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of populations interleaved, each population's own rows in order:
+// the same numbers as the rows grouped by population.
+TEST(CountBuilder, InterleavedRowsNumberAsGrouped) {
+  // (population, allele) in the order of a grouped file.
+  const std::vector<std::pair<int, const char*>> grouped = {
+      {1, "b"}, {1, "a"}, {1, "b"}, {2, "c"}, {2, "a"}, {2, "d"}};
+  const std::vector<int> interleaved = {3, 4, 0, 1, 5, 2};  // indices into grouped
+  std::vector<std::string> names[2];
+  for (int k = 0; k < 2; ++k) {
+    CountBuilder b;
+    const int32_t l = b.addLocus("L");
+    b.population("p1");
+    b.population("p2");
+    for (size_t i = 0; i < grouped.size(); ++i) {
+      const auto& [p, name] = grouped[k == 0 ? i : static_cast<size_t>(interleaved[i])];
+      ASSERT_TRUE(b.add(p, l, b.allele(l, name)));
+    }
+    Record rec;
+    ReadOutcome r = finishOutcome(b, *rec);
+    ASSERT_TRUE(r.ok);
+    names[k] = r.names.alleles[1];
+  }
+  EXPECT_EQ(names[0], (std::vector<std::string>{"", "b", "a", "c", "d"}));
+  EXPECT_EQ(names[1], names[0]);
 }
 
 }  // namespace

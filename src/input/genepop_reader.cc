@@ -1,6 +1,295 @@
-// The Genepop reader.
+// The Genepop reader: the title and locus names, then each population's rows
+// of genotypes, counted into a CountBuilder line by line.
 #include "input/genepop_reader.h"
 
-ReadOutcome readGenepop(DataInput&, SampleData&) {
-  return faultAt(0, 0, "Genepop files cannot be read yet");
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "input/count_builder.h"
+#include "input/line_reader.h"
+
+namespace {
+
+bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// `s` without the blanks and tabs around it.
+std::string_view trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && isBlankChar(s[b])) ++b;
+  while (e > b && isBlankChar(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// Whether the line is "Pop" in any case, with nothing but blanks around it.
+bool isPopLine(std::string_view line) {
+  const std::string_view t = trim(line);
+  return t.size() == 3 && (t[0] | 0x20) == 'p' && (t[1] | 0x20) == 'o' && (t[2] | 0x20) == 'p';
+}
+
+// "1 genotype", "3 genotypes".
+std::string counted(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A name or word as a message shows it: its first LABELSIZE - 1 bytes, so
+// that a message stays short whatever the file holds.
+std::string shown(std::string_view s) {
+  if (s.size() < static_cast<size_t>(LABELSIZE)) return std::string(s);
+  return std::string(s.substr(0, LABELSIZE - 1)) + "...";
+}
+
+// The builder's allele numbers by the value of their digits, one table per
+// locus grown to the highest value seen (at most 1000 entries).  The
+// builder looks names up through a map keyed by strings, which may allocate
+// on every lookup; the reader asks it only for an allele new at its locus.
+class AlleleNumbers {
+ public:
+  void addLocus() { tables_.emplace_back(); }
+
+  // The number of the allele of value `value` (digits `name`) at locus l.
+  int32_t number(CountBuilder& b, int32_t l, uint32_t value, std::string_view name) {
+    std::vector<uint16_t>& t = tables_[static_cast<size_t>(l - 1)];
+    if (value < t.size() && t[value] != 0) return t[value];
+    if (value >= t.size()) t.resize(value + 1, 0);
+    const int32_t j = b.allele(l, name);
+    t[value] = static_cast<uint16_t>(j);  // at most 999 alleles of 3 digits
+    return j;
+  }
+
+ private:
+  std::vector<std::vector<uint16_t>> tables_;
+};
+
+// One reading of a file: each step returns false at a fault, which it
+// leaves in fault_ with its place.
+class GenepopReader {
+ public:
+  explicit GenepopReader(DataInput& in) : in_(in), lines_(in) {}
+  // The whole file into `rec`: what was read, or the first fault.
+  ReadOutcome read(SampleData& rec);
+
+ private:
+  // The next line that is not blank; false at the end of the input (ended_)
+  // or at a fault.
+  bool nextLine(std::string_view& line);
+  bool readLocusNames(std::string_view& popLine);
+  // A new population, opened by the Pop line just read.
+  void openPopulation(std::string_view popLine);
+  // The end of the population being read: it must have a row.
+  bool closePopulation();
+  bool readRow(std::string_view line);
+  // A fault in the line last read, at `column`.
+  bool fail(uint64_t column, std::string words) {
+    fault_ = faultAt(lines_.number(), column, std::move(words));
+    return false;
+  }
+  // A fault at the end of the input.
+  bool failAtEnd(std::string words);
+  // The individual being read, as messages name it.
+  std::string individual() const {
+    return name_.empty() ? "the unnamed individual" : "individual " + shown(name_);
+  }
+
+  DataInput& in_;
+  LineReader lines_;
+  CountBuilder b_;
+  AlleleNumbers numbers_;
+  ReadOutcome fault_;
+  bool ended_ = false;  // the input has no more lines
+
+  size_t digits_ = 0;  // per allele copy, 2 or 3; 0 until the first genotype
+  // The population being read: its number, where its Pop line stands, its
+  // rows so far, and its last individual's name, which becomes its name.
+  int32_t pop_ = 0;
+  uint64_t popLine_ = 0, popColumn_ = 0;
+  int64_t rows_ = 0;
+  std::string lastName_;
+  std::vector<std::string> popNames_;  // of the populations read, [p - 1]
+  std::string_view name_;  // of the individual being read
+};
+
+bool GenepopReader::failAtEnd(std::string words) {
+  const SourcePlace at = placeOf(in_, offsetOf(in_, in_.end));
+  fault_ = faultAt(at.line, at.column, std::move(words));
+  return false;
+}
+
+bool GenepopReader::nextLine(std::string_view& line) {
+  for (;;) {
+    switch (lines_.next(line)) {
+      case LineReader::Status::TooLong:
+        return fail(1, "line longer than " + std::to_string(kMaxLineLength) + " bytes");
+      case LineReader::Status::End:
+        ended_ = true;
+        // The caller of readData reports the refused read in its place.
+        if (lines_.ioError()) return fail(1, "the file could not be read to its end");
+        return false;
+      case LineReader::Status::Line:
+        if (!trim(line).empty()) return true;
+    }
+  }
+}
+
+// The locus names up to the first Pop line, which is left in `popLine`.
+bool GenepopReader::readLocusNames(std::string_view& popLine) {
+  std::string_view line;
+  while (nextLine(line)) {
+    if (isPopLine(line)) {
+      popLine = line;
+      if (b_.loci() > 0) return true;
+      return fail(line.find_first_not_of(" \t") + 1,
+                  "no locus names between the title line and the first Pop line");
+    }
+    for (size_t at = 0; at <= line.size();) {
+      size_t comma = line.find(',', at);
+      if (comma == std::string_view::npos) comma = line.size();
+      const std::string_view name = trim(line.substr(at, comma - at));
+      if (!name.empty()) {
+        b_.addLocus(std::string(name));
+        numbers_.addLocus();
+      }
+      at = comma + 1;
+    }
+  }
+  if (!ended_ || lines_.ioError()) return false;
+  return failAtEnd("the file has no Pop line, which opens each population of a Genepop file");
+}
+
+void GenepopReader::openPopulation(std::string_view popLine) {
+  pop_ = b_.addPopulation(std::string());  // named once its last row is read
+  popLine_ = lines_.number();
+  popColumn_ = popLine.find_first_not_of(" \t") + 1;
+  rows_ = 0;
+}
+
+bool GenepopReader::closePopulation() {
+  if (rows_ == 0) {
+    fault_ = faultAt(popLine_, popColumn_,
+                     "population " + std::to_string(pop_) + " (after the Pop line at line " +
+                         std::to_string(popLine_) + ") has no individuals");
+    return false;
+  }
+  popNames_.push_back(lastName_);
+  return true;
+}
+
+// One row: "name , genotypes".  Counts every copy that is not missing.
+bool GenepopReader::readRow(std::string_view line) {
+  const size_t comma = line.find(',');
+  if (comma == std::string_view::npos)
+    return fail(line.find_first_not_of(" \t") + 1,
+                "no comma in this row: a row holds the individual's name, a comma, then one "
+                "genotype per locus");
+  name_ = trim(line.substr(0, comma));
+  const int32_t nloci = b_.loci();
+  int ploidy = 0;       // copies of its first genotype not all missing
+  int firstCopies = 0;  // copies of its first genotype other than "0"
+  int32_t l = 0;
+  size_t at = comma + 1, lastEnd = comma + 1, start = 0;
+  for (std::string_view w; !(w = nextField(line, &at, &start)).empty(); lastEnd = at) {
+    if (++l > nloci) {
+      int64_t written = l;
+      while (!nextField(line, &at).empty()) ++written;
+      return fail(start + 1, individual() + " has " + counted(written, "genotype", "genotypes") +
+                                 ", but the file names " + counted(nloci, "locus", "loci"));
+    }
+    if (w == "0") continue;  // missing, whatever the digits
+    for (char c : w)
+      if (c < '0' || c > '9')
+        return fail(start + 1, "genotype " + shown(w) + " of " + individual() + " at locus " +
+                                   shown(b_.names().loci[static_cast<size_t>(l)]) +
+                                   " is not made of digits only");
+    if (digits_ == 0) {
+      if (w.size() == 2 || w.size() == 4) {
+        digits_ = 2;
+      } else if (w.size() == 3 || w.size() == 6) {
+        digits_ = 3;
+      } else {
+        return fail(start + 1, "genotype " + shown(w) + " of " + individual() + " at locus " +
+                                   shown(b_.names().loci[static_cast<size_t>(l)]) + " has " +
+                                   counted(static_cast<int64_t>(w.size()), "digit", "digits") +
+                                   ": alleles take 2 or 3 digits per copy (4 or 6 per "
+                                   "diploid genotype)");
+      }
+    }
+    const int copies = w.size() == digits_ ? 1 : w.size() == 2 * digits_ ? 2 : 0;
+    if (copies == 0)
+      return fail(start + 1, "genotype " + shown(w) + " of " + individual() + " at locus " +
+                                 shown(b_.names().loci[static_cast<size_t>(l)]) + " has " +
+                                 counted(static_cast<int64_t>(w.size()), "digit", "digits") +
+                                 ", but this file codes alleles with " +
+                                 std::to_string(digits_) + " digits per copy (" +
+                                 std::to_string(2 * digits_) + " per diploid genotype)");
+    if (firstCopies == 0) firstCopies = copies;
+    bool seen = false;
+    for (int c = 0; c < copies; ++c) {
+      const std::string_view d = w.substr(static_cast<size_t>(c) * digits_, digits_);
+      uint32_t value = 0;
+      for (char x : d) value = value * 10 + static_cast<uint32_t>(x - '0');
+      if (value == 0) continue;  // a missing copy
+      seen = true;
+      const int32_t j = numbers_.number(b_, l, value, d);
+      if (!b_.add(pop_, l, j))
+        return fail(start + 1, "more than 2147483647 allele copies at locus " +
+                                   shown(b_.names().loci[static_cast<size_t>(l)]) +
+                                   " in population " + std::to_string(pop_));
+    }
+    if (seen && ploidy == 0) ploidy = copies;
+  }
+  if (l < nloci)
+    return fail(lastEnd + 1, individual() + " has " + counted(l, "genotype", "genotypes") +
+                                 ", but the file names " + counted(nloci, "locus", "loci"));
+  // An individual with nothing but missing genotypes counts by the width of
+  // its first; with only "0" it counts as diploid, as most such files are.
+  b_.individual(pop_, ploidy ? ploidy : firstCopies ? firstCopies : 2);
+  lastName_.assign(name_);  // reuses the string's room: no allocation per row
+  ++rows_;
+  return true;
+}
+
+ReadOutcome GenepopReader::read(SampleData& rec) {
+  std::string_view line;
+  // The title: the first line, whatever it holds.
+  switch (lines_.next(line)) {
+    case LineReader::Status::TooLong:
+      return faultAt(1, 1, "line longer than " + std::to_string(kMaxLineLength) + " bytes");
+    case LineReader::Status::End:
+      if (lines_.ioError()) return faultAt(1, 1, "the file could not be read to its end");
+      failAtEnd("the file has no Pop line, which opens each population of a Genepop file");
+      return fault_;
+    case LineReader::Status::Line:
+      break;
+  }
+  if (!readLocusNames(line)) return fault_;
+  openPopulation(line);
+  while (nextLine(line)) {
+    if (isPopLine(line)) {
+      if (!closePopulation()) return fault_;
+      openPopulation(line);
+    } else if (!readRow(line)) {
+      return fault_;
+    }
+  }
+  if (!ended_ || lines_.ioError() || !closePopulation()) return fault_;
+
+  ReadOutcome r = finishOutcome(b_, rec);
+  if (!r.ok) return r;
+  for (int32_t p = 1; p <= r.summary.npops; ++p) {
+    std::string& name = popNames_[static_cast<size_t>(p - 1)];
+    std::memset(rec.popLabel[p], 0, LABELSIZE);
+    std::strncpy(rec.popLabel[p], name.c_str(), LABELSIZE - 1);
+    r.names.populations[static_cast<size_t>(p)] = std::move(name);
+  }
+  return r;
+}
+
+}  // namespace
+
+ReadOutcome readGenepop(DataInput& in, SampleData& rec) {
+  GenepopReader reader(in);
+  return reader.read(rec);
 }

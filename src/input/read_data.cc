@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "input/count_table_reader.h"
 #include "input/data_file.h"
@@ -53,6 +54,21 @@ ReadOutcome dispatch(DataInput& in, const char* name, bool isStdin, const ReadOp
   return ReadOutcome{};  // not reached: VCF is read by name
 }
 
+// Runs a reader; a file whose names or counts the memory cannot hold (the
+// readers' tables grow with the populations, loci and alleles) is refused
+// instead of ending the program.
+template <typename Read>
+ReadOutcome guarded(Read read) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    ReadOutcome r;
+    r.fault.kind = FaultKind::OutOfMemory;
+    r.fault.text = "the populations, loci and alleles of this file";
+    return r;
+  }
+}
+
 ReadOutcome cannotOpen(const std::string& file, int error) {
   ReadOutcome r;
   r.fault.kind = FaultKind::CannotOpen;
@@ -89,7 +105,7 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
       return readVcf(file.c_str(), o.vcf, rec);
     }
   }
-  r = dispatch(in, isStdin ? "-" : file.c_str(), isStdin, o, rec);
+  r = guarded([&] { return dispatch(in, isStdin ? "-" : file.c_str(), isStdin, o, rec); });
   if (in.ioError && !r.ok && r.fault.kind != FaultKind::CannotOpen) {
     r.fault = ReadFault{};
     r.fault.kind = FaultKind::ReadFailed;
@@ -113,5 +129,5 @@ ReadOutcome readDataFromBytes(const unsigned char* data, size_t size, const Read
   openInputBytes(in, data, size);
   ReadOptions forced = o;
   forced.format = f;
-  return dispatch(in, "data", false, forced, rec);
+  return guarded([&] { return dispatch(in, "data", false, forced, rec); });
 }
