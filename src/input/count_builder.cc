@@ -22,22 +22,32 @@ int32_t CountBuilder::addLocus(std::string name) {
   names_.loci.push_back(std::move(name));
   names_.alleles.emplace_back(1);  // element 0 unused
   loci_.emplace_back();
-  loci_.back().sizes.assign(static_cast<size_t>(popRoom_), 0);
   return loci();
 }
 
 int32_t CountBuilder::allele(int32_t l, std::string_view name) {
   Locus& locus = loci_[static_cast<size_t>(l - 1)];
   std::vector<std::string>& alleles = names_.alleles[static_cast<size_t>(l)];
-  auto [it, added] =
-      locus.numbers.emplace(std::string(name), static_cast<int32_t>(alleles.size()));
-  if (added) {
-    alleles.emplace_back(name);
-    locus.counts.resize(locus.counts.size() + static_cast<size_t>(popRoom_), 0);
-    locus.firstPop.push_back(INT32_MAX);
-    locus.firstAt.push_back(0);
+  if (locus.numbers) {
+    auto it = locus.numbers->find(std::string(name));
+    if (it != locus.numbers->end()) return it->second;
+  } else {
+    for (size_t j = 1; j < alleles.size(); ++j)
+      if (alleles[j] == name) return static_cast<int32_t>(j);
   }
-  return it->second;
+  const int32_t j = static_cast<int32_t>(alleles.size());
+  alleles.emplace_back(name);
+  locus.counts.resize(locus.counts.size() + static_cast<size_t>(popRoom_), 0);
+  locus.firstPop.push_back(INT32_MAX);
+  locus.firstAt.push_back(0);
+  if (locus.numbers) {
+    locus.numbers->emplace(alleles.back(), j);
+  } else if (alleles.size() > kSearchedAlleles) {
+    locus.numbers.reset(new std::unordered_map<std::string, int32_t>);
+    for (size_t k = 1; k < alleles.size(); ++k)
+      locus.numbers->emplace(alleles[k], static_cast<int32_t>(k));
+  }
+  return j;
 }
 
 void CountBuilder::growPopulations(int32_t need) {
@@ -50,7 +60,6 @@ void CountBuilder::growPopulations(int32_t need) {
       std::copy_n(locus.counts.begin() + static_cast<ptrdiff_t>(j * static_cast<size_t>(popRoom_)),
                   popRoom_, grown.begin() + static_cast<ptrdiff_t>(j * static_cast<size_t>(room)));
     locus.counts.swap(grown);
-    locus.sizes.resize(static_cast<size_t>(room), 0);
   }
   popRoom_ = room;
 }
@@ -59,10 +68,9 @@ bool CountBuilder::add(int32_t p, int32_t l, int32_t j, int64_t copies) {
   Locus& locus = loci_[static_cast<size_t>(l - 1)];
   int32_t& c = locus.counts[static_cast<size_t>(j - 1) * static_cast<size_t>(popRoom_) +
                             static_cast<size_t>(p - 1)];
-  int64_t& size = locus.sizes[static_cast<size_t>(p - 1)];
-  if (copies < 0 || c + copies > INT32_MAX || size + copies > INT32_MAX) return false;
+  if (copies < 0 || c + copies > INT32_MAX || this->copies(p, l) + copies > INT32_MAX)
+    return false;
   c = static_cast<int32_t>(c + copies);
-  size += copies;
   ++added_;
   if (copies > 0 && p < locus.firstPop[static_cast<size_t>(j - 1)]) {
     locus.firstPop[static_cast<size_t>(j - 1)] = p;
@@ -79,7 +87,12 @@ void CountBuilder::individual(int32_t p, int ploidy) {
 }
 
 int64_t CountBuilder::copies(int32_t p, int32_t l) const {
-  return loci_[static_cast<size_t>(l - 1)].sizes[static_cast<size_t>(p - 1)];
+  const Locus& locus = loci_[static_cast<size_t>(l - 1)];
+  int64_t sum = 0;
+  for (size_t at = static_cast<size_t>(p - 1); at < locus.counts.size();
+       at += static_cast<size_t>(popRoom_))
+    sum += locus.counts[at];
+  return sum;
 }
 
 bool CountBuilder::finish(SampleData& rec, DataNames& names) {

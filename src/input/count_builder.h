@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -61,10 +62,13 @@ class CountBuilder {
   bool finish(SampleData& rec, DataNames& names);
 
  private:
+  // Loci with few alleles, the most (SNPs have two), find a name by looking
+  // through their names; only a locus with more keeps a map, which costs
+  // several times the memory of its counts.
+  static constexpr size_t kSearchedAlleles = 16;
   struct Locus {
-    std::unordered_map<std::string, int32_t> numbers;  // allele name -> number
+    std::unique_ptr<std::unordered_map<std::string, int32_t>> numbers;  // name -> number
     std::vector<int32_t> counts;  // [(j - 1) * popRoom_ + p - 1]
-    std::vector<int64_t> sizes;   // copies per population, [p - 1]
     // Per allele, [j - 1]: the first population that has a copy, and when
     // (in copies added) it got its first one there.
     std::vector<int32_t> firstPop;

@@ -81,7 +81,8 @@ ReadOutcome cannotOpen(const std::string& file, int error) {
 
 ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& rec) {
   const bool isStdin = file == "-";
-  if (o.format == DataFormat::Vcf) return readVcf(file.c_str(), o.vcf, rec);
+  if (o.format == DataFormat::Vcf)
+    return guarded([&] { return readVcf(file.c_str(), o.vcf, rec); });
   int fd = STDIN_FILENO;
   struct stat st {};
   if (!isStdin) {
@@ -102,7 +103,7 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
     const DataFormat f = detectDataFormat(in.p, static_cast<size_t>(in.end - in.p), in.atEnd, &why);
     if (f == DataFormat::Vcf && !isStdin) {
       ::close(fd);
-      return readVcf(file.c_str(), o.vcf, rec);
+      return guarded([&] { return readVcf(file.c_str(), o.vcf, rec); });
     }
   }
   r = guarded([&] { return dispatch(in, isStdin ? "-" : file.c_str(), isStdin, o, rec); });
@@ -124,7 +125,7 @@ ReadOutcome readDataFromBytes(const unsigned char* data, size_t size, const Read
     f = detectDataFormat(data, std::min(size, kDetectBytes), size <= kDetectBytes, &why);
     if (f == DataFormat::Auto) return faultAt(0, 0, why);
   }
-  if (f == DataFormat::Vcf) return readVcfBytes(data, size, o.vcf, rec);
+  if (f == DataFormat::Vcf) return guarded([&] { return readVcfBytes(data, size, o.vcf, rec); });
   DataInput in;
   openInputBytes(in, data, size);
   ReadOptions forced = o;

@@ -1,10 +1,23 @@
 // The VCF and BCF reader (plain, bgzipped, indexed or not), through htslib.
-// Each site is a locus; samples belong to populations by a population map
-// (sample, tab, population), and samples not in the map are left out.
+// Each site is a locus named "chrom:pos" (pos from 1, as the file writes
+// it; the ID column is not used, since most files leave it "." or repeat
+// it).  Samples belong to populations by a population map (sample, tab,
+// population); samples not in the map are left out, with a note.
 // Sites-only files whose INFO holds AC_<pop> and AN_<pop> per population
-// are read as counts.
+// (as `bcftools +fill-tags -- -S groups -t AC,AN` writes them) are read as
+// counts, without a map.
+//
+// Alleles are named by their REF or ALT text and numbered at each site by
+// first appearance: samples in column order, the copies of a sample in
+// order (sites-only files: REF, then ALT in order).  An allele nobody
+// carries is not numbered, so the counts are those that the other formats
+// hold for the same data.
+//
+// Memory follows populations times alleles summed over sites (the count
+// builder's), never samples times sites nor the size of the file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "input/read_outcome.h"
@@ -13,13 +26,16 @@
 struct VcfOptions {
   std::string popmap;  // the population map; empty for a sites-only file
   std::string region;  // chr, chr:from-to; needs an index
-  int threads = 0;     // htslib's decompression threads
+  int threads = 0;     // htslib's decompression threads (0 or less: none)
 };
 
 // Reads the VCF or BCF file `fileName` ("-": standard input) into `rec`
-// (fresh from newSampleData).
+// (fresh from newSampleData).  Faults name the site ("site chr1:100: ...")
+// or the population map's line; a text VCF read from its start also
+// places them at their line (column 1).  Notes tell how many samples were
+// left out.
 ReadOutcome readVcf(const char* fileName, const VcfOptions& options, SampleData& rec);
 
-// The same from bytes in memory.
+// The same from bytes in memory (never indexed, so without a region).
 ReadOutcome readVcfBytes(const unsigned char* data, size_t size, const VcfOptions& options,
                          SampleData& rec);

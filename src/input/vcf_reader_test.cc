@@ -1,4 +1,533 @@
-// Tests of the vcf reader.
+// Tests of the VCF and BCF reader: genotypes to counts (ploidy, phasing,
+// missing copies, allele numbering by first appearance), the population
+// map and its faults, sites-only files read from INFO AC_/AN_, faults at
+// sites, and the same counts from plain, bgzipped, BCF, indexed-region and
+// in-memory input.  Compressed files and indexes are made with htslib in
+// the test, so no outside tool is needed.
 #include "input/vcf_reader.h"
 
 #include <gtest/gtest.h>
+#include <htslib/hts.h>
+#include <htslib/tbx.h>
+#include <htslib/vcf.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+// A temporary file removed at the end of the test, with any index beside it.
+struct TempFile {
+  explicit TempFile(const std::string& contents) : path(writeTempFile(contents)) {}
+  ~TempFile() {
+    for (const char* ext : {"", ".tbi", ".csi"}) ::unlink((path + ext).c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  std::string path;
+};
+
+// A VCF text with a GT header line and the given sample columns (none: a
+// sites-only file, without the FORMAT column) and records.
+std::string vcf(const std::vector<std::string>& samples, const std::string& records) {
+  std::string s =
+      "##fileformat=VCFv4.2\n"
+      "##contig=<ID=chr1,length=100000>\n"
+      "##contig=<ID=chr2,length=100000>\n"
+      "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+      "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO";
+  if (!samples.empty()) s += "\tFORMAT";
+  for (const std::string& name : samples) s += "\t" + name;
+  return s + "\n" + records;
+}
+
+const std::vector<std::string> kFour = {"ind1", "ind2", "ind3", "ind4"};
+const char kTwoPops[] = "ind1\tpop1\nind2\tpop1\nind3\tpop2\nind4\tpop2\n";
+
+// Every locus, its alleles in number order, and each population's counts
+// by allele number: "chr1:100 A,C pop1=3,1 pop2=0,3\n".
+std::string dump(const ReadOutcome& r, const SampleData& d) {
+  std::string s;
+  for (int l = 1; l <= d.nloci; ++l) {
+    s += r.names.loci[static_cast<size_t>(l)] + " ";
+    for (int j = 1; j <= d.nAlleles[l]; ++j)
+      s += (j > 1 ? "," : "") + r.names.alleles[static_cast<size_t>(l)][static_cast<size_t>(j)];
+    for (int p = 1; p <= d.npops; ++p) {
+      s += " " + r.names.populations[static_cast<size_t>(p)] + "=";
+      for (int j = 1; j <= d.nAlleles[l]; ++j)
+        s += (j > 1 ? "," : "") + std::to_string(d.count[p][l][j]);
+    }
+    s += "\n";
+  }
+  return s;
+}
+
+// Reads `text` with population map `map` (none when empty).
+ReadOutcome readText(const std::string& text, const std::string& map, Record& rec,
+                     VcfOptions options = {}) {
+  TempFile file(text);
+  std::optional<TempFile> mapFile;
+  if (!map.empty()) {
+    mapFile.emplace(map);
+    options.popmap = mapFile->path;
+  }
+  return readVcf(file.path.c_str(), options, *rec);
+}
+
+// The words of the fault, or "read" when the file was read.
+std::string faultText(const ReadOutcome& r) { return r.ok ? "read" : faultWords(r.fault); }
+
+// Re-encodes the VCF text file `from` as `to` in htslib's write `mode`
+// ("wz": bgzipped VCF, "wb": BCF).
+void encode(const std::string& from, const std::string& to, const char* mode) {
+  htsFile* in = hts_open(from.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  bcf_hdr_t* h = bcf_hdr_read(in);
+  htsFile* out = hts_open(to.c_str(), mode);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(bcf_hdr_write(out, h), 0);
+  bcf1_t* r = bcf_init();
+  while (bcf_read(in, h, r) == 0) ASSERT_EQ(bcf_write(out, h, r), 0);
+  bcf_destroy(r);
+  bcf_hdr_destroy(h);
+  ASSERT_EQ(hts_close(in), 0);
+  ASSERT_EQ(hts_close(out), 0);
+}
+
+// -------------------------------------------------------------------------
+// Genotypes to counts.
+
+struct GenotypeCase {
+  const char* name;
+  std::string records;
+  std::string expected;  // dump()
+  int64_t individuals;
+  Ploidy ploidy;
+  bool mixed;
+};
+
+class VcfGenotypes : public ::testing::TestWithParam<GenotypeCase> {};
+
+TEST_P(VcfGenotypes, CountsByFirstAppearance) {
+  const GenotypeCase& c = GetParam();
+  Record rec;
+  const ReadOutcome r = readText(vcf(kFour, c.records), kTwoPops, rec);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(dump(r, *rec), c.expected);
+  EXPECT_EQ(r.summary.npops, 2);
+  EXPECT_EQ(r.summary.individuals, c.individuals);
+  EXPECT_EQ(r.summary.ploidy, c.ploidy);
+  EXPECT_EQ(r.summary.mixedPloidy, c.mixed);
+  EXPECT_TRUE(r.notes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VcfCalls, VcfGenotypes,
+    ::testing::Values(
+        GenotypeCase{"Diploid",
+                     "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/.\t1/1\n"
+                     "chr1\t200\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n",
+                     "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\n", 4,
+                     Ploidy::Diploid, false},
+        GenotypeCase{"Haploid", "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t1\t0\t.\t1\n",
+                     "chr1:5 C,A pop1=1,1 pop2=1,0\n", 4, Ploidy::Haploid, false},
+        // Phasing changes nothing; a copy first seen second is numbered
+        // after the first copy's allele.
+        GenotypeCase{"Phased", "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t.|1\t0|1\t1|1\t0|0\n",
+                     "chr1:5 C,A pop1=2,1 pop2=2,2\n", 4, Ploidy::Diploid, false},
+        // Each sample's ploidy is its first site's; later sites may differ.
+        GenotypeCase{"MixedPloidy",
+                     "chrX\t5\t.\tA\tC\t.\t.\t.\tGT\t0/1\t1\t0\t1/1\n"
+                     "chrX\t6\t.\tA\tC\t.\t.\t.\tGT\t0\t1/1\t0\t1\n",
+                     "chrX:5 A,C pop1=1,2 pop2=1,2\nchrX:6 A,C pop1=1,2 pop2=1,1\n", 4,
+                     Ploidy::Diploid, true},
+        GenotypeCase{"MissingCopies", "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t./.\t./1\t.|.\t0/.\n",
+                     "chr1:5 C,A pop1=1,0 pop2=0,1\n", 4, Ploidy::Diploid, false},
+        // Allele names are REF and ALT texts; C is never called and gets no
+        // number, the others are numbered as they first appear.
+        GenotypeCase{"MultiAllelic",
+                     "chr2\t9\trs1\tA\tC,GT,<DEL>\t.\t.\t.\tGT\t2/0\t0/2\t3/3\t./2\n",
+                     "chr2:9 GT,A,<DEL> pop1=2,2,0 pop2=1,0,2\n", 4, Ploidy::Diploid, false},
+        // A site where nothing is called is a locus without alleles.
+        GenotypeCase{"NothingCalled",
+                     "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t./.\t./.\t./.\t./.\n"
+                     "chr1\t6\t.\tA\t.\t.\t.\t.\tGT\t0/0\t0/0\t0/0\t0/0\n",
+                     "chr1:5  pop1= pop2=\nchr1:6 A pop1=4 pop2=4\n", 4, Ploidy::Diploid,
+                     false}),
+    [](const ::testing::TestParamInfo<GenotypeCase>& info) { return info.param.name; });
+
+// The example data set, the same counts as the other formats give.
+TEST(VcfExample, SmallFileMatchesItsCounts) {
+  Record rec;
+  VcfOptions o;
+  o.popmap = std::string(VURN_SOURCE_DIR) + "/tests/data/vcf/small.popmap";
+  const ReadOutcome r =
+      readVcf((std::string(VURN_SOURCE_DIR) + "/tests/data/vcf/small.vcf").c_str(), o, *rec);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(dump(r, *rec), "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\n");
+  EXPECT_STREQ(rec->locusLabel[1], "chr1:100");
+  EXPECT_STREQ(rec->popLabel[2], "pop2");
+}
+
+// Populations are numbered in the map's order, samples read in the file's.
+TEST(VcfPopulationMap, PopulationsInMapOrderAndSamplesLeftOut) {
+  Record rec;
+  const ReadOutcome r = readText(
+      vcf({"a", "x", "b", "c", "y"}, "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t0/0\t1/1\t1/1\t0/1\t1/1\n"),
+      "# comment\n\nc\tsouth\r\na\tnorth \nb\tsouth\n", rec);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(dump(r, *rec), "chr1:5 A,C south=1,3 north=2,0\n");
+  EXPECT_EQ(r.summary.individuals, 3);
+  EXPECT_EQ(r.notes, std::vector<std::string>{"2 samples not in the population map were left out"});
+
+  const ReadOutcome one =
+      readText(vcf({"a", "x"}, "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t0/0\t1/1\n"), "a\tp\n", rec);
+  ASSERT_TRUE(one.ok) << faultText(one);
+  EXPECT_EQ(one.notes, std::vector<std::string>{"1 sample not in the population map was left out"});
+}
+
+struct MapFaultCase {
+  const char* name;
+  std::vector<std::string> samples;
+  std::string map;  // "": no --popmap
+  std::string words;  // MAP stands for the map's path
+};
+
+class VcfMapFaults : public ::testing::TestWithParam<MapFaultCase> {};
+
+TEST_P(VcfMapFaults, NameTheMapLine) {
+  const MapFaultCase& c = GetParam();
+  std::string records = "chr1\t5\t.\tA\tC\t.\t.\t.";
+  if (!c.samples.empty()) records += "\tGT";
+  for (size_t i = 0; i < c.samples.size(); ++i) records += "\t0/1";
+  TempFile file(vcf(c.samples, records + "\n"));
+  std::optional<TempFile> map;
+  VcfOptions o;
+  std::string words = c.words;
+  if (!c.map.empty()) {
+    map.emplace(c.map);
+    o.popmap = map->path;
+    const size_t at = words.find("MAP");
+    if (at != std::string::npos) words.replace(at, 3, map->path);
+  }
+  Record rec;
+  const ReadOutcome r = readVcf(file.path.c_str(), o, *rec);
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(faultWords(r.fault), words);
+  EXPECT_FALSE(r.fault.placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VcfFaults, VcfMapFaults,
+    ::testing::Values(
+        MapFaultCase{"SampleNotInFile", kFour, "ind1\tp\nind2\tp\nind9\tp\nind3\tq\nind4\tq\n",
+                     "population map MAP line 3: sample ind9 is not in the file"},
+        MapFaultCase{"PopulationNotInFile", kFour,
+                     "ind1\tp\nind2\tp\n\nind8\tr\nind9\tr\nind3\tq\n",
+                     "population map MAP line 4: population r has no sample in the file"},
+        MapFaultCase{"SampleTwice", kFour, "ind1\tp\nind2\tp\nind1\tq\n",
+                     "population map MAP line 3: sample ind1 is listed twice (first on line 1)"},
+        MapFaultCase{"NoTab", kFour, "ind1\tp\nind2 p\n",
+                     "population map MAP line 2: expected sample<TAB>population"},
+        MapFaultCase{"ThreeColumns", kFour, "ind1\tp\tx\n",
+                     "population map MAP line 1: expected sample<TAB>population"},
+        MapFaultCase{"NoSample", kFour, "# nothing\n\n", "population map MAP names no sample"},
+        MapFaultCase{"NoMap", kFour, "",
+                     "the file has 4 samples: give their populations with --popmap FILE"},
+        MapFaultCase{"MapForSitesOnly", {}, "ind1\tp\n",
+                     "the file has no samples: leave out --popmap to read its INFO "
+                     "AC_<population> and AN_<population>"}),
+    [](const ::testing::TestParamInfo<MapFaultCase>& info) { return info.param.name; });
+
+TEST(VcfPopulationMap, UnopenableMapIsNamed) {
+  TempFile file(vcf(kFour, "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/1\t0/1\t0/1\n"));
+  VcfOptions o;
+  o.popmap = "/nonexistent/map.tsv";
+  Record rec;
+  EXPECT_EQ(faultText(readVcf(file.path.c_str(), o, *rec)),
+            "could not open population map \"/nonexistent/map.tsv\": No such file or directory");
+}
+
+// -------------------------------------------------------------------------
+// Faults at sites: named by the site, placed at the line of a text file.
+
+struct SiteFaultCase {
+  const char* name;
+  std::string records;
+  std::string words;
+  uint64_t line;  // 0: not placed
+};
+
+class VcfSiteFaults : public ::testing::TestWithParam<SiteFaultCase> {};
+
+TEST_P(VcfSiteFaults, NameTheSite) {
+  const SiteFaultCase& c = GetParam();
+  Record rec;
+  const ReadOutcome r = readText(vcf(kFour, c.records), kTwoPops, rec);
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(faultWords(r.fault), c.words);
+  EXPECT_EQ(r.fault.placed, c.line > 0);
+  EXPECT_EQ(r.fault.line, c.line);
+  EXPECT_EQ(r.fault.column, c.line > 0 ? 1u : 0u);
+}
+
+const char kGood[] = "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/.\t1/1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    VcfFaults, VcfSiteFaults,
+    ::testing::Values(
+        SiteFaultCase{"AlleleBeyondAlt",
+                      std::string(kGood) + "chr1\t300\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/2\t1/1\t1/1\n",
+                      "site chr1:300: sample ind2 calls allele 2, but the site has 2 alleles", 7},
+        SiteFaultCase{"Triploid", "chr2\t7\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0/1\t1/1\t1/1\n",
+                      "site chr2:7: sample ind2 has 3 copies; only haploid and diploid "
+                      "genotypes are read",
+                      6},
+        SiteFaultCase{"NoGt", std::string(kGood) + "chr1\t300\t.\tA\tC\t.\t.\t.\tDP\t3\t4\t5\t6\n",
+                      "site chr1:300 has no GT field", 7},
+        SiteFaultCase{"TooFewColumns",
+                      std::string(kGood) + "\n" + "chr1\t300\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\n",
+                      "could not read the record after site chr1:100", 8},
+        SiteFaultCase{"FirstRecordBroken", "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t0/1\n",
+                      "could not read the first record", 6},
+        SiteFaultCase{"NoSites", "", "no sites in the file", 0}),
+    [](const ::testing::TestParamInfo<SiteFaultCase>& info) { return info.param.name; });
+
+TEST(VcfFile, UnopenableAndForeignFiles) {
+  Record rec;
+  VcfOptions o;
+  const ReadOutcome missing = readVcf("/nonexistent/x.vcf", o, *rec);
+  ASSERT_FALSE(missing.ok);
+  EXPECT_EQ(missing.fault.kind, FaultKind::CannotOpen);
+  EXPECT_EQ(missing.fault.osError, ENOENT);
+  EXPECT_EQ(faultWords(missing.fault), "could not open input file \"/nonexistent/x.vcf\"");
+
+  TempFile nexus("#nexus\nbegin vurndata;\n");
+  EXPECT_EQ(faultText(readVcf(nexus.path.c_str(), o, *rec)), "not a VCF or BCF file");
+  TempFile noChrom("##fileformat=VCFv4.2\nchr1\t5\t.\tA\tC\t.\t.\t.\n");
+  EXPECT_EQ(faultText(readVcf(noChrom.path.c_str(), o, *rec)), "the VCF header could not be read");
+
+  TempFile twice(vcf({"a", "b", "a"}, ""));
+  const ReadOutcome dup = readVcf(twice.path.c_str(), o, *rec);
+  EXPECT_EQ(faultText(dup), "the #CHROM line names sample a twice");
+  EXPECT_EQ(dup.fault.line, 5u);
+}
+
+// -------------------------------------------------------------------------
+// Sites-only files: counts from INFO AC_<pop> and AN_<pop>.
+
+std::string sitesOnly(const std::string& extraHeader, const std::string& records) {
+  return "##fileformat=VCFv4.2\n"
+         "##contig=<ID=chr1,length=1000>\n"
+         "##INFO=<ID=AN_pop1,Number=1,Type=Integer,Description=\"n\">\n"
+         "##INFO=<ID=AN_pop2,Number=1,Type=Integer,Description=\"n\">\n"
+         "##INFO=<ID=AN,Number=1,Type=Integer,Description=\"n\">\n"
+         "##INFO=<ID=AC_pop1,Number=A,Type=Integer,Description=\"c\">\n"
+         "##INFO=<ID=AC_pop2,Number=A,Type=Integer,Description=\"c\">\n"
+         "##INFO=<ID=AC,Number=A,Type=Integer,Description=\"c\">\n" +
+         extraHeader + "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n" + records;
+}
+
+TEST(VcfSitesOnly, CountsMatchTheGenotypesTheyCameFrom) {
+  // As bcftools +fill-tags writes these three sites of genotypes.
+  const std::string genotypes =
+      "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/.\t1/1\n"
+      "chr1\t200\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
+      "chr2\t50\t.\tG\tT,A\t.\t.\t.\tGT\t0|2\t0\t.\t2/2\n";
+  const std::string info =
+      "chr1\t100\t.\tA\tC\t.\t.\tAN_pop1=4;AN_pop2=3;AN=7;AC_pop1=1;AC_pop2=3;AC=4\n"
+      "chr1\t200\t.\tG\tT\t.\t.\tAN_pop1=4;AN_pop2=4;AN=8;AC_pop1=1;AC_pop2=3;AC=4\n"
+      "chr2\t50\t.\tG\tT,A\t.\t.\tAN_pop1=3;AN_pop2=2;AN=5;AC_pop1=0,1;AC_pop2=0,2;AC=0,3\n";
+  // AC_ tags without an AN_ beside them are not populations' counts.
+  const std::string allTags =
+      "##INFO=<ID=AC_Het,Number=A,Type=Integer,Description=\"h\">\n"
+      "##INFO=<ID=AC_Hom_pop1,Number=A,Type=Integer,Description=\"h\">\n"
+      "##INFO=<ID=AF_pop1,Number=A,Type=Float,Description=\"f\">\n";
+  Record a, b;
+  const ReadOutcome fromGenotypes = readText(vcf(kFour, genotypes), kTwoPops, a);
+  const ReadOutcome fromInfo = readText(sitesOnly(allTags, info), "", b);
+  ASSERT_TRUE(fromGenotypes.ok) << faultText(fromGenotypes);
+  ASSERT_TRUE(fromInfo.ok) << faultText(fromInfo);
+  // T is carried by nobody and is not numbered.
+  EXPECT_EQ(dump(fromInfo, *b),
+            "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\n"
+            "chr2:50 G,A pop1=2,1 pop2=0,2\n");
+  EXPECT_EQ(dump(fromInfo, *b), dump(fromGenotypes, *a));
+  EXPECT_EQ(fromInfo.summary.individuals, 0);
+  EXPECT_TRUE(fromInfo.notes.empty());
+}
+
+struct InfoFaultCase {
+  const char* name;
+  std::string extraHeader;
+  std::string records;
+  std::string words;
+};
+
+class VcfSitesOnlyFaults : public ::testing::TestWithParam<InfoFaultCase> {};
+
+TEST_P(VcfSitesOnlyFaults, NameTheSiteOrTag) {
+  const InfoFaultCase& c = GetParam();
+  Record rec;
+  const ReadOutcome r = readText(sitesOnly(c.extraHeader, c.records), "", rec);
+  EXPECT_EQ(faultText(r), c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VcfFaults, VcfSitesOnlyFaults,
+    ::testing::Values(
+        InfoFaultCase{"RefNegative", "",
+                      "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=3;AC_pop2=0\n",
+                      "site chr1:9: INFO AC_pop1 adds up to 3, more than AN_pop1=2"},
+        InfoFaultCase{"AnMissing", "", "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=2;AC_pop1=1;AC_pop2=0\n",
+                      "site chr1:9 has no INFO AN_pop2"},
+        InfoFaultCase{"AcMissing", "", "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=1\n",
+                      "site chr1:9 has no INFO AC_pop2"},
+        InfoFaultCase{"AcMissingValue", "",
+                      "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=.;AC_pop2=1\n",
+                      "site chr1:9: INFO AC_pop1 has a missing or negative value"},
+        InfoFaultCase{"AcWrongLength", "",
+                      "chr1\t9\t.\tA\tC,G\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=1;AC_pop2=1,0\n",
+                      "site chr1:9: INFO AC_pop1 has 1 values for 2 ALT alleles"},
+        InfoFaultCase{"NotInteger", "##INFO=<ID=AC_pop3,Number=A,Type=Float,Description=\"c\">\n"
+                      "##INFO=<ID=AN_pop3,Number=1,Type=Integer,Description=\"n\">\n",
+                      "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=1;AC_pop2=1\n",
+                      "INFO AC_pop3 is not of Type=Integer in the header"}),
+    [](const ::testing::TestParamInfo<InfoFaultCase>& info) { return info.param.name; });
+
+TEST(VcfSitesOnly, WithoutCountTagsIsAFault) {
+  Record rec;
+  const ReadOutcome r = readText(
+      "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n"
+      "chr1\t1\t.\tA\tC\t.\t.\t.\n",
+      "", rec);
+  EXPECT_EQ(faultText(r),
+            "the file has no samples, and no INFO AC_<population> and AN_<population> to read "
+            "counts from");
+}
+
+// -------------------------------------------------------------------------
+// Encodings, regions and bytes in memory.
+
+// Three sites on two sequences; the same data as kGood's site and more.
+const std::string kThreeSites = vcf(kFour,
+                                    "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/.\t1/1\n"
+                                    "chr1\t200\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
+                                    "chr2\t50\t.\tG\tT,A\t.\t.\t.\tGT\t0|2\t0\t.\t2/2\n");
+const char kAllThree[] =
+    "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\nchr2:50 G,A pop1=2,1 "
+    "pop2=0,2\n";
+
+TEST(VcfEncodings, PlainBgzippedAndBcfGiveTheSameCounts) {
+  TempFile text(kThreeSites), gz(""), bcfFile(""), map(kTwoPops);
+  // ind2 left out.
+  TempFile partMap("ind1\tpop1\nind3\tpop2\nind4\tpop2\n");
+  const char kWithoutInd2[] =
+      "chr1:100 A,C pop1=1,1 pop2=0,3\nchr1:200 G,T pop1=2,0 pop2=1,3\nchr2:50 G,A pop1=1,1 "
+      "pop2=0,2\n";
+  encode(text.path, gz.path, "wz");
+  encode(text.path, bcfFile.path, "wb");
+  for (const std::string* path : {&text.path, &gz.path, &bcfFile.path}) {
+    for (int threads : {0, 2}) {
+      VcfOptions o;
+      o.popmap = map.path;
+      o.threads = threads;
+      Record rec;
+      const ReadOutcome r = readVcf(path->c_str(), o, *rec);
+      ASSERT_TRUE(r.ok) << *path << ": " << faultText(r);
+      EXPECT_EQ(dump(r, *rec), kAllThree) << *path;
+      EXPECT_EQ(r.summary.mixedPloidy, false);
+    }
+    VcfOptions o;
+    o.popmap = partMap.path;
+    Record rec;
+    const ReadOutcome r = readVcf(path->c_str(), o, *rec);
+    ASSERT_TRUE(r.ok) << *path << ": " << faultText(r);
+    EXPECT_EQ(dump(r, *rec), kWithoutInd2) << *path;
+    EXPECT_EQ(r.summary.individuals, 3);
+    EXPECT_EQ(r.notes, std::vector<std::string>{"1 sample not in the population map was left out"});
+  }
+}
+
+TEST(VcfRegion, ReadsOnlyTheRegionThroughEachKindOfIndex) {
+  TempFile text(kThreeSites), tbi(""), csi(""), bcfFile(""), map(kTwoPops);
+  encode(text.path, tbi.path, "wz");
+  encode(text.path, csi.path, "wz");
+  encode(text.path, bcfFile.path, "wb");
+  ASSERT_EQ(tbx_index_build(tbi.path.c_str(), 0, &tbx_conf_vcf), 0);
+  ASSERT_EQ(bcf_index_build(csi.path.c_str(), 14), 0);
+  ASSERT_EQ(bcf_index_build(bcfFile.path.c_str(), 14), 0);
+  struct {
+    const char* region;
+    std::string expected;  // dump(), or the fault's words
+  } cases[] = {
+      {"chr1:150-250", "chr1:200 G,T pop1=3,1 pop2=1,3\n"},
+      {"chr2", "chr2:50 G,A pop1=2,1 pop2=0,2\n"},
+      {"chr1:300-400", "no sites in region chr1:300-400"},
+      {"chr7", "--region chr7 names no sequence of the file"},
+      {"chr1:x-y", "--region chr1:x-y is not chr, chr:from or chr:from-to"},
+  };
+  for (const std::string* path : {&tbi.path, &csi.path, &bcfFile.path}) {
+    for (const auto& c : cases) {
+      VcfOptions o;
+      o.popmap = map.path;
+      o.region = c.region;
+      Record rec;
+      const ReadOutcome r = readVcf(path->c_str(), o, *rec);
+      EXPECT_EQ(r.ok ? dump(r, *rec) : faultWords(r.fault), c.expected)
+          << *path << " " << c.region;
+      EXPECT_FALSE(r.fault.placed);
+    }
+  }
+}
+
+TEST(VcfRegion, WithoutAnIndexIsAFault) {
+  TempFile text(kThreeSites), gz(""), map(kTwoPops);
+  encode(text.path, gz.path, "wz");
+  VcfOptions o;
+  o.popmap = map.path;
+  o.region = "chr1:1-1000";
+  const std::string words = "--region needs an index of the file (.tbi or .csi), and there is none";
+  for (const std::string* path : {&text.path, &gz.path}) {
+    Record rec;
+    EXPECT_EQ(faultText(readVcf(path->c_str(), o, *rec)), words) << *path;
+  }
+  Record rec;
+  EXPECT_EQ(faultText(readVcfBytes(reinterpret_cast<const unsigned char*>(kThreeSites.data()),
+                                   kThreeSites.size(), o, *rec)),
+            words);
+}
+
+TEST(VcfBytes, ReadsTextAndBgzipFromMemory) {
+  TempFile text(kThreeSites), gz(""), map(kTwoPops);
+  encode(text.path, gz.path, "wz");
+  VcfOptions o;
+  o.popmap = map.path;
+  for (const std::string& bytes : {kThreeSites, readFileText(gz.path)}) {
+    Record rec;
+    const ReadOutcome r = readVcfBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       bytes.size(), o, *rec);
+    ASSERT_TRUE(r.ok) << faultText(r);
+    EXPECT_EQ(dump(r, *rec), kAllThree);
+  }
+  // Cut anywhere, the file is read or refused, never more.
+  const std::string gzBytes = readFileText(gz.path);
+  for (size_t cut = 0; cut < gzBytes.size(); cut += 7) {
+    Record rec;
+    const ReadOutcome r =
+        readVcfBytes(reinterpret_cast<const unsigned char*>(gzBytes.data()), cut, o, *rec);
+    if (r.ok) {
+      EXPECT_LE(rec->nloci, 3);
+    }
+  }
+  Record rec;
+  const unsigned char junk[] = "not a variant file";
+  EXPECT_EQ(faultText(readVcfBytes(junk, sizeof junk - 1, o, *rec)), "not a VCF or BCF file");
+}
+
+}  // namespace
