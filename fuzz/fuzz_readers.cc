@@ -1,12 +1,15 @@
 // libFuzzer target for the readers of every format: the first byte picks
-// the format (nexus, genepop, fstat, structure, counts, vcf), the rest is
-// the file.  Besides the sanitizers, it checks that a refused file has its
+// the format (nexus, genepop, fstat, structure, counts, vcf: the byte modulo
+// 6; for vcf, a byte of 128 or more adds a population map of the samples
+// ind1 to ind4), the rest is the file.  Besides the sanitizers, it checks that a refused file has its
 // words, and that a file that was read converts to a vurndata file that
 // reads back to the very same counts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 #include "estimate/estimate.h"
 #include "input/data_file.h"
@@ -20,6 +23,21 @@ namespace {
 [[noreturn]] void fault(const char* what) {
   std::fprintf(stderr, "fuzz_readers: %s\n", what);
   std::abort();
+}
+
+// A population map for VCF inputs, written once.
+const std::string& popmapFile() {
+  static const std::string path = [] {
+    char name[] = "/tmp/fuzz_readers_popmap_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) fault("no temporary file");
+    const char map[] = "ind1\tpop1\nind2\tpop1\nind3\tpop2\nind4\tpop2\n";
+    if (write(fd, map, sizeof map - 1) != static_cast<ssize_t>(sizeof map - 1))
+      fault("cannot write the map");
+    close(fd);
+    return std::string(name);
+  }();
+  return path;
 }
 
 struct Record {
@@ -36,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         DataFormat::Counts,    DataFormat::Vcf};
   ReadOptions options;
   options.format = kFormats[data[0] % 6];
+  if (options.format == DataFormat::Vcf && data[0] >= 128) options.vcf.popmap = popmapFile();
   Record rec;
   if (!rec.d) fault("no record");
   const ReadOutcome r = readDataFromBytes(data + 1, size - 1, options, *rec.d);

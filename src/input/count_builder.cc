@@ -68,9 +68,12 @@ bool CountBuilder::add(int32_t p, int32_t l, int32_t j, int64_t copies) {
   Locus& locus = loci_[static_cast<size_t>(l - 1)];
   int32_t& c = locus.counts[static_cast<size_t>(j - 1) * static_cast<size_t>(popRoom_) +
                             static_cast<size_t>(p - 1)];
-  if (copies < 0 || c + copies > INT32_MAX || this->copies(p, l) + copies > INT32_MAX)
-    return false;
+  if (copies < 0 || c + copies > INT32_MAX) return false;
+  // The population's copies need summing only once the locus's total could
+  // have passed the range.
+  if (locus.total + copies > INT32_MAX && this->copies(p, l) + copies > INT32_MAX) return false;
   c = static_cast<int32_t>(c + copies);
+  locus.total += copies;
   ++added_;
   if (copies > 0 && p < locus.firstPop[static_cast<size_t>(j - 1)]) {
     locus.firstPop[static_cast<size_t>(j - 1)] = p;

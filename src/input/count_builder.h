@@ -69,6 +69,9 @@ class CountBuilder {
   struct Locus {
     std::unique_ptr<std::unordered_map<std::string, int32_t>> numbers;  // name -> number
     std::vector<int32_t> counts;  // [(j - 1) * popRoom_ + p - 1]
+    // Copies at the locus in all populations: while it stays within 32
+    // bits, so does every population's.
+    int64_t total = 0;
     // Per allele, [j - 1]: the first population that has a copy, and when
     // (in copies added) it got its first one there.
     std::vector<int32_t> firstPop;

@@ -1,6 +1,277 @@
-// The allele-count table reader.
+// The allele-count table reader.  A row's fields are views into its line;
+// populations, loci and alleles are found by view, and their names copied
+// only when new.  A row of 0 copies names its population and locus but gives
+// its allele no number, since the estimate numbers observed alleles only.
 #include "input/count_table_reader.h"
 
-ReadOutcome readCountTable(DataInput&, SampleData&) {
-  return faultAt(0, 0, "count tables cannot be read yet");
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "input/count_builder.h"
+#include "input/line_reader.h"
+
+namespace {
+
+// The columns the header must name, in the order faults list them.
+enum Column { kPopulation, kLocus, kAllele, kCount, kColumns };
+const char* const kColumnNames[kColumns] = {"population", "locus", "allele", "count"};
+
+// The field of `line` that starts at `*at`; `*at` moves past the tab that
+// ends it, or to npos after the last field.
+std::string_view tabField(std::string_view line, size_t* at) {
+  const size_t from = *at;
+  const size_t tab = line.find('\t', from);
+  if (tab == std::string_view::npos) {
+    *at = std::string_view::npos;
+    return line.substr(from);
+  }
+  *at = tab + 1;
+  return line.substr(from, tab - from);
+}
+
+// Words joined as a list is written: "a", "a and b", "a, b and c".
+std::string listWords(const std::vector<std::string>& words) {
+  std::string s;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) s += i + 1 == words.size() ? " and " : ", ";
+    s += words[i];
+  }
+  return s;
+}
+
+class CountTableReader {
+ public:
+  explicit CountTableReader(DataInput& in) : lines_(in) {}
+
+  ReadOutcome read(SampleData& rec);
+
+ private:
+  bool fault(uint64_t line, uint64_t column, std::string words) {
+    fault_ = faultAt(line, column, std::move(words));
+    return false;
+  }
+  bool tooLong() {
+    return fault(lines_.number(), 1,
+                 "the line is longer than " + std::to_string(kMaxLineLength) + " bytes");
+  }
+  bool header(std::string_view line);
+  bool row(std::string_view line, uint64_t number);
+  bool allPopulationsCounted();
+  std::string_view keep(std::string_view name) {
+    kept_.emplace_back(name);
+    return kept_.back();
+  }
+
+  // An allele of a locus as the table names it.  It has a number only once
+  // a row gives it copies.
+  struct Allele {
+    std::string_view name;
+    int32_t number = 0;
+    std::vector<uint64_t> lineByPop;  // [p - 1]: the row that gave it, or 0
+  };
+  struct Locus {
+    std::unordered_map<std::string_view, size_t> index;  // name -> alleles[]
+    std::vector<Allele> alleles;
+  };
+  struct Place {
+    uint64_t line, column;
+  };
+
+  LineReader lines_;
+  ReadOutcome fault_;
+  CountBuilder builder_;
+  std::vector<std::string> notes_;
+  std::vector<int> role_;  // by header field: its Column, or -1 when ignored
+  size_t headerFields_ = 0;
+  // Names by view, without a copy per lookup: the views are of kept_, whose
+  // strings never move.
+  std::deque<std::string> kept_;
+  std::unordered_map<std::string_view, int32_t> popNumbers_, locusNumbers_;
+  std::vector<Locus> loci_;       // [l - 1]
+  std::vector<Place> popPlaces_;  // [p - 1]: where each is first named
+  int64_t zeroRows_ = 0;
+};
+
+bool CountTableReader::header(std::string_view line) {
+  bool found[kColumns] = {};
+  std::vector<std::string> ignored;
+  for (size_t at = 0; at != std::string_view::npos;) {
+    const size_t start = at;
+    const std::string_view name = tabField(line, &at);
+    int role = -1;
+    for (int c = 0; c < kColumns; ++c)
+      if (name == kColumnNames[c]) role = c;
+    if (role >= 0 && found[role])
+      return fault(1, start + 1, "the header names the column " + std::string(name) + " twice");
+    if (role >= 0)
+      found[role] = true;
+    else
+      ignored.push_back(name.empty() ? "(unnamed)" : std::string(name));
+    role_.push_back(role);
+  }
+  headerFields_ = role_.size();
+  std::vector<std::string> absent;
+  for (int c = 0; c < kColumns; ++c)
+    if (!found[c]) absent.emplace_back(kColumnNames[c]);
+  if (!absent.empty())
+    return fault(1, 1,
+                 "the header has no " + listWords(absent) +
+                     (absent.size() == 1 ? " column" : " columns") +
+                     ": it must name population, locus, allele and count");
+  if (!ignored.empty())
+    notes_.push_back((ignored.size() == 1 ? "column " : "columns ") + listWords(ignored) +
+                     " ignored");
+  return true;
+}
+
+// One row: its population, locus, allele and count.
+bool CountTableReader::row(std::string_view line, uint64_t number) {
+  std::string_view field[kColumns];
+  uint64_t column[kColumns] = {};
+  size_t n = 0;
+  for (size_t at = 0; at != std::string_view::npos; ++n) {
+    const size_t start = at;
+    const std::string_view f = tabField(line, &at);
+    const int role = n < headerFields_ ? role_[n] : -1;
+    if (role >= 0) {
+      field[role] = f;
+      column[role] = start + 1;
+    }
+  }
+  if (n < headerFields_)
+    return fault(number, line.size() + 1,
+                 "the row has " + std::to_string(n) + (n == 1 ? " field" : " fields") +
+                     " where the header has " + std::to_string(headerFields_));
+  for (int c : {kPopulation, kLocus, kAllele})
+    if (field[c].empty())
+      return fault(number, column[c], std::string("the ") + kColumnNames[c] + " name is empty");
+
+  const std::string_view text = field[kCount];
+  const bool negative = text.size() > 1 && text[0] == '-';
+  int64_t count = 0;
+  bool whole = text.size() > negative;
+  for (size_t i = negative; i < text.size() && whole; ++i) {
+    whole = text[i] >= '0' && text[i] <= '9';
+    // Held just past the 32-bit range, so that any longer number stays there.
+    if (whole && count <= INT32_MAX) count = count * 10 + (text[i] - '0');
+  }
+  if (!whole)
+    return fault(number, column[kCount],
+                 text.empty() ? std::string("the count is empty")
+                              : "the count " + std::string(text) + " is not a whole number");
+  if (negative)
+    return fault(number, column[kCount], "the count " + std::string(text) + " is negative");
+  if (count > INT32_MAX)
+    return fault(number, column[kCount],
+                 "the count " + std::string(text) + " is more than 2147483647");
+
+  int32_t p;
+  if (auto it = popNumbers_.find(field[kPopulation]); it != popNumbers_.end()) {
+    p = it->second;
+  } else {
+    const std::string_view kept = keep(field[kPopulation]);
+    p = builder_.population(kept);
+    popNumbers_.emplace(kept, p);
+    popPlaces_.push_back({number, column[kPopulation]});
+  }
+  int32_t l;
+  if (auto it = locusNumbers_.find(field[kLocus]); it != locusNumbers_.end()) {
+    l = it->second;
+  } else {
+    const std::string_view kept = keep(field[kLocus]);
+    l = builder_.addLocus(std::string(kept));
+    locusNumbers_.emplace(kept, l);
+    loci_.emplace_back();
+  }
+  Locus& locus = loci_[static_cast<size_t>(l - 1)];
+  auto it = locus.index.find(field[kAllele]);
+  if (it == locus.index.end()) {
+    const std::string_view kept = keep(field[kAllele]);
+    it = locus.index.emplace(kept, locus.alleles.size()).first;
+    locus.alleles.push_back({kept, 0, {}});
+    // Room for the populations so far at once, rather than doubling up to it.
+    locus.alleles.back().lineByPop.reserve(static_cast<size_t>(builder_.populations()));
+  }
+  Allele& allele = locus.alleles[it->second];
+  // Grows geometrically with the populations, not row by row.
+  if (allele.lineByPop.size() < static_cast<size_t>(p))
+    allele.lineByPop.resize(static_cast<size_t>(p), 0);
+  uint64_t& first = allele.lineByPop[static_cast<size_t>(p - 1)];
+  if (first != 0)
+    return fault(number, 1,
+                 "the row repeats population " + std::string(field[kPopulation]) + ", locus " +
+                     std::string(field[kLocus]) + " and allele " + std::string(field[kAllele]) +
+                     " of line " + std::to_string(first));
+  first = number;
+
+  if (count == 0) {
+    ++zeroRows_;
+    return true;
+  }
+  if (allele.number == 0) allele.number = builder_.allele(l, allele.name);
+  if (!builder_.add(p, l, allele.number, count))
+    return fault(number, column[kCount],
+                 "population " + std::string(field[kPopulation]) +
+                     " has more than 2147483647 copies at locus " + std::string(field[kLocus]));
+  return true;
+}
+
+// A population whose every count is 0 gives the estimate nothing to work on.
+bool CountTableReader::allPopulationsCounted() {
+  for (int32_t p = 1; p <= builder_.populations(); ++p) {
+    bool counted = false;
+    for (int32_t l = 1; l <= builder_.loci() && !counted; ++l) counted = builder_.copies(p, l) > 0;
+    if (!counted) {
+      const Place& at = popPlaces_[static_cast<size_t>(p - 1)];
+      return fault(at.line, at.column,
+                   "population " + builder_.names().populations[static_cast<size_t>(p)] +
+                       " has no copies at any locus");
+    }
+  }
+  return true;
+}
+
+ReadOutcome CountTableReader::read(SampleData& rec) {
+  std::string_view line;
+  LineReader::Status s = lines_.next(line);
+  if (s == LineReader::Status::TooLong) {
+    tooLong();
+    return fault_;
+  }
+  if (s == LineReader::Status::End) {
+    if (lines_.ioError()) return faultAt(0, 0, "the file could not be read to its end");
+    return faultAt(0, 0,
+                   "the file is empty: a count table starts with a header naming the columns "
+                   "population, locus, allele and count");
+  }
+  if (!header(line)) return fault_;
+  while ((s = lines_.next(line)) != LineReader::Status::End) {
+    if (s == LineReader::Status::TooLong) {
+      tooLong();
+      return fault_;
+    }
+    if (!line.empty() && !row(line, lines_.number())) return fault_;
+  }
+  // A refused read ends the lines early; the caller names the failed read.
+  if (lines_.ioError()) return faultAt(0, 0, "the file could not be read to its end");
+  if (builder_.populations() == 0) return faultAt(0, 0, "the table has no rows after its header");
+  if (!allPopulationsCounted()) return fault_;
+  if (zeroRows_ > 0)
+    notes_.push_back(std::to_string(zeroRows_) + (zeroRows_ == 1
+                                                      ? " row with a count of 0 skipped"
+                                                      : " rows with a count of 0 skipped"));
+  ReadOutcome r = finishOutcome(builder_, rec);
+  if (r.ok) r.notes = std::move(notes_);
+  return r;
+}
+
+}  // namespace
+
+ReadOutcome readCountTable(DataInput& in, SampleData& rec) {
+  CountTableReader reader(in);
+  return reader.read(rec);
 }
