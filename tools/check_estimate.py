@@ -92,10 +92,18 @@ def estimate(counts, nloci):
     ends = max(loglik(1e-5, counts, nloci), loglik(1e4, counts, nloci))
     if loglik(theta, counts, nloci) <= ends + 1e-9:
         return None  # the likelihood still rises at an end
-    h = theta * 1e-4
-    second = (loglik(theta + h, counts, nloci) - 2 * loglik(theta, counts, nloci)
-              + loglik(theta - h, counts, nloci)) / (h * h)
-    return theta, math.sqrt(-1 / second)
+    return theta, standard_error(theta, counts, nloci)
+
+
+def standard_error(theta, counts, nloci):
+    """sqrt(-1/l''(theta)), l'' by central differences of the log-likelihood,
+    refined by one Richardson step (the error of a step h falls as h^2)."""
+    def second(h):
+        return (loglik(theta + h, counts, nloci) - 2 * loglik(theta, counts, nloci)
+                + loglik(theta - h, counts, nloci)) / (h * h)
+    h = theta * 1e-3
+    d = (4 * second(h / 2) - second(h)) / 3
+    return math.sqrt(-1 / d) if d < 0 else float("nan")
 
 
 if __name__ == "__main__":

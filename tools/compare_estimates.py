@@ -3,10 +3,14 @@
 tools/check_estimate.py, which maximises the same likelihood with log-gamma
 functions instead of solving the score by bisection.  theta must agree to
 the bisection's tolerance (0.0001, or one single-precision step above
-1024) plus 1e-5 of theta, the standard error to 1e-3 of itself.  Files
+1024) plus 1e-5 of theta; the standard error at vurn's theta to 1e-3 of
+itself.  Files
 without an estimate must have none in either.
 
-usage: tools/compare_estimates.py VURN FILE...
+With --per-locus, each locus's own estimate (vurn --per-locus) is held to
+the check of that locus alone, in the same way.
+
+usage: tools/compare_estimates.py [--per-locus] VURN FILE...
 """
 import os
 import subprocess
@@ -17,22 +21,38 @@ import check_estimate  # noqa: E402
 
 
 def main():
-    vurn, files = sys.argv[1], sys.argv[2:]
-    out = subprocess.run([vurn, "--tsv"] + files, capture_output=True, text=True)
-    rows = [line.split("\t") for line in out.stdout.splitlines()]
+    args = sys.argv[1:]
+    per_locus = args[0] == "--per-locus"
+    if per_locus:
+        args = args[1:]
+    vurn, files = args[0], args[1:]
+    out = subprocess.run([vurn, "--tsv"] + (["--per-locus"] if per_locus else []) + files,
+                         capture_output=True, text=True)
+    table = out.stdout.split("\n\n")[1 if per_locus else 0]
+    rows = [line.split("\t") for line in table.splitlines()]
     header, rows = rows[0], rows[1:]
     worst = 0.0
     bad = 0
+    seen = {}
     for row in rows:
         r = dict(zip(header, row))
-        got = check_estimate.estimate(*check_estimate.read_counts(r["file"]))
+        counts, nloci = check_estimate.read_counts(r["file"])
+        if per_locus:
+            l = seen.get(r["file"], 0)
+            seen[r["file"]] = l + 1
+            counts, nloci = [[pop[l]] for pop in counts], 1
+            r["file"] += " locus " + r["locus"]
+        got = check_estimate.estimate(counts, nloci)
         if got is None or r["status"] != "estimated":
             if (got is None) != (r["status"] != "estimated"):
                 print("%s: vurn says %s, the check %s" % (r["file"], r["status"], got))
                 bad += 1
             continue
-        theta, se = got
+        theta = got[0]
         t, s = float(r["theta"]), float(r["se"])
+        # The standard error where vurn found theta: the same quantity, so
+        # that a flat likelihood's error in theta does not move it.
+        se = check_estimate.standard_error(t, counts, nloci)
         allowed = 1e-4 + 1e-5 * theta + (theta / 2 ** 23 if theta > 1024 else 0)
         dt, ds = abs(t - theta), abs(s - se) / se
         worst = max(worst, dt / theta)

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "estimate/estimate.h"
+#include "estimate/per_locus.h"
 #include "input/data_file.h"
 #include "input/read_data.h"
 #include "input/sample_data.h"
@@ -39,7 +40,20 @@ LoadedFile load(const std::string& shownName, Read read) {
   return f;
 }
 
-ResultRow analyse(const std::string& file, LoadedFile f) {
+PartResult partOf(std::string name, const ThetaEstimate& e) {
+  PartResult part;
+  part.name = std::move(name);
+  part.status = estimateStatusName(e.status);
+  if (e.status == EstimateStatus::Estimated) {
+    part.estimated = true;
+    part.theta = e.theta;
+    part.se = e.se;
+    part.F = 1.0 / (1.0 + part.theta);
+  }
+  return part;
+}
+
+ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& asked = {}) {
   ResultRow row;
   row.file = file;
   row.place = f.place;
@@ -64,6 +78,11 @@ ResultRow analyse(const std::string& file, LoadedFile f) {
     row.se = e.se;
     row.F = 1.0 / (1.0 + row.theta);
   }
+  if (asked.perLocus) {
+    const std::vector<ThetaEstimate> loci = perLocusEstimates(*f.rec);
+    for (size_t l = 0; l < loci.size(); ++l)
+      row.perLocus.push_back(partOf(r.names.loci[l + 1], loci[l]));
+  }
   return row;
 }
 
@@ -74,8 +93,9 @@ LoadedFile loadFile(const std::string& file, const ReadOptions& options) {
               [&](SampleData& rec) { return readData(file, options, rec); });
 }
 
-ResultRow analyseFile(const std::string& file, const ReadOptions& options) {
-  return analyse(file, loadFile(file, options));
+ResultRow analyseFile(const std::string& file, const ReadOptions& options,
+                      const StatisticsAsked& asked) {
+  return analyse(file, loadFile(file, options), asked);
 }
 
 ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,

@@ -11,6 +11,19 @@
 #include "input/read_data.h"
 #include "input/sample_data.h"
 
+// One estimate beside the main one: of a locus alone.
+struct PartResult {
+  std::string name;        // the locus
+  bool estimated = false;  // theta, se and F are known
+  double theta = 0, se = 0, F = 0;
+  std::string status;
+};
+
+// The statistics asked for beside the main estimate.
+struct StatisticsAsked {
+  bool perLocus = false;
+};
+
 struct ResultRow {
   std::string file;       // as given on the command line
   bool read = false;      // populations, loci and individuals are known
@@ -27,6 +40,8 @@ struct ResultRow {
   std::string place;
   // What the reader left out or assumed, for standard error.
   std::vector<std::string> notes;
+  // With --per-locus: each locus's own estimate.
+  std::vector<PartResult> perLocus;
 };
 
 struct RecordDeleter {
@@ -47,7 +62,8 @@ struct LoadedFile {
 LoadedFile loadFile(const std::string& file, const ReadOptions& options);
 
 // Reads and estimates the named file; "-" is standard input.
-ResultRow analyseFile(const std::string& file, const ReadOptions& options = {});
+ResultRow analyseFile(const std::string& file, const ReadOptions& options = {},
+                      const StatisticsAsked& asked = {});
 
 // The same for bytes in memory, shown as `file`.
 ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,

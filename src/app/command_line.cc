@@ -51,6 +51,10 @@ int runCommandLine(int argc, char** argv) {
   ReadOptions read;
   std::string formatName = "auto";
   addReadOptions(app, read, formatName);
+  StatisticsAsked asked;
+  app.add_flag("--per-locus", asked.perLocus,
+               "Also theta from each locus alone: a second table (file, locus, theta, se, F, "
+               "status)");
   // The commands beside the estimate.
   CLI::App* convert = app.add_subcommand(
       "convert", "Write FILE, in any format read, as a vurndata file OUT and its allele table");
@@ -116,7 +120,7 @@ int runCommandLine(int argc, char** argv) {
   std::vector<ResultRow> rows;
   if (format == OutputFormat::Tsv && !put(stdout, tsvHeader())) return outputFailed();
   for (const std::string& file : files) {
-    ResultRow row = analyseFile(file, read);
+    ResultRow row = analyseFile(file, read, asked);
     for (const std::string& note : row.notes) {
       std::fflush(stdout);
       std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), note.c_str());
@@ -129,12 +133,16 @@ int runCommandLine(int argc, char** argv) {
     if (format == OutputFormat::Tsv) {
       // Each row as soon as it is known, for pipelines.
       if (!put(stdout, tsvRow(row)) || std::fflush(stdout) != 0) return outputFailed();
-    } else {
-      rows.push_back(std::move(row));
     }
+    if (format != OutputFormat::Tsv || asked.perLocus) rows.push_back(std::move(row));
   }
-  if (format == OutputFormat::Json && !put(stdout, jsonRows(rows))) return outputFailed();
+  if (format == OutputFormat::Json && !put(stdout, jsonRows(rows, asked.perLocus)))
+    return outputFailed();
   if (format == OutputFormat::Text && !put(stdout, textTable(rows))) return outputFailed();
+  // The per-locus table follows the main one after a blank line.
+  if (asked.perLocus && format != OutputFormat::Json &&
+      !put(stdout, "\n" + (format == OutputFormat::Tsv ? perLocusTsv(rows) : perLocusText(rows))))
+    return outputFailed();
   if (std::fflush(stdout) != 0) return outputFailed();
   return status;
 }

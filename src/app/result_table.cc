@@ -69,39 +69,18 @@ std::string tsvRow(const ResultRow& row) {
   return s + "\n";
 }
 
-std::string jsonRows(const std::vector<ResultRow>& rows) {
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const ResultRow& r : rows) {
-    nlohmann::ordered_json o;
-    o["file"] = r.file;
-    o["populations"] = r.read ? nlohmann::ordered_json(r.populations) : nullptr;
-    o["loci"] = r.read ? nlohmann::ordered_json(r.loci) : nullptr;
-    o["individuals"] = r.read ? nlohmann::ordered_json(r.individuals) : nullptr;
-    // A value that is not a number has no JSON form: null, like a missing one.
-    auto number = [&](double v) {
-      return r.estimated && std::isfinite(v) ? nlohmann::ordered_json(v) : nullptr;
-    };
-    o["theta"] = number(r.theta);
-    o["se"] = number(r.se);
-    o["F"] = number(r.F);
-    o["status"] = r.status;
-    o["message"] = r.message.empty() ? nlohmann::ordered_json(nullptr)
-                                     : nlohmann::ordered_json(r.message);
-    array.push_back(std::move(o));
-  }
-  return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+namespace {
+
+// A number as JSON: null when not known or not finite (NaN has no JSON form).
+nlohmann::ordered_json jsonNumber(bool known, double v) {
+  return known && std::isfinite(v) ? nlohmann::ordered_json(v) : nullptr;
 }
 
-std::string textTable(const std::vector<ResultRow>& rows) {
-  std::vector<std::vector<std::string>> cells;
-  cells.emplace_back(std::begin(kColumns), std::end(kColumns));
-  for (const ResultRow& r : rows) cells.push_back(fields(r, sixDigits, true));
-  // The message column is shown only when some row has one.
-  size_t columns = cells[0].size();
-  bool anyMessage = false;
-  for (const ResultRow& r : rows) anyMessage = anyMessage || !r.message.empty();
-  if (!anyMessage) --columns;
-  // Widths in characters of UTF-8 text: continuation bytes take no room.
+// Cells aligned in columns two blanks apart; columns whose index is in
+// [firstNumeric, lastNumeric] are right-aligned.  Widths count characters
+// of UTF-8 text: continuation bytes take no room.
+std::string aligned(const std::vector<std::vector<std::string>>& cells, size_t columns,
+                    size_t firstNumeric, size_t lastNumeric) {
   auto shown = [](const std::string& s) {
     size_t n = 0;
     for (unsigned char ch : s) n += (ch & 0xc0) != 0x80;
@@ -114,7 +93,7 @@ std::string textTable(const std::vector<ResultRow>& rows) {
   for (const auto& line : cells) {
     std::string l;
     for (size_t c = 0; c < columns; ++c) {
-      const bool numeric = c >= 1 && c <= 6;
+      const bool numeric = c >= firstNumeric && c <= lastNumeric;
       const std::string pad(width[c] - shown(line[c]), ' ');
       l += numeric ? pad + line[c] : line[c] + (c + 1 < columns ? pad : "");
       if (c + 1 < columns) l += "  ";
@@ -123,4 +102,87 @@ std::string textTable(const std::vector<ResultRow>& rows) {
     s += l + "\n";
   }
   return s;
+}
+
+const char* const kPartColumns[] = {"file", "locus", "theta", "se", "F", "status"};
+
+// The per-locus rows' fields, with `number` writing the known numbers.
+template <typename Number>
+std::vector<std::vector<std::string>> partCells(const std::vector<ResultRow>& rows,
+                                                Number number) {
+  std::vector<std::vector<std::string>> cells;
+  for (const ResultRow& r : rows)
+    for (const PartResult& p : r.perLocus)
+      cells.push_back({escapeTsv(r.file), escapeTsv(p.name),
+                       p.estimated ? number(p.theta) : "", p.estimated ? number(p.se) : "",
+                       p.estimated ? number(p.F) : "", p.status});
+  return cells;
+}
+
+}  // namespace
+
+std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const ResultRow& r : rows) {
+    nlohmann::ordered_json o;
+    o["file"] = r.file;
+    o["populations"] = r.read ? nlohmann::ordered_json(r.populations) : nullptr;
+    o["loci"] = r.read ? nlohmann::ordered_json(r.loci) : nullptr;
+    o["individuals"] = r.read ? nlohmann::ordered_json(r.individuals) : nullptr;
+    o["theta"] = jsonNumber(r.estimated, r.theta);
+    o["se"] = jsonNumber(r.estimated, r.se);
+    o["F"] = jsonNumber(r.estimated, r.F);
+    o["status"] = r.status;
+    o["message"] = r.message.empty() ? nlohmann::ordered_json(nullptr)
+                                     : nlohmann::ordered_json(r.message);
+    array.push_back(std::move(o));
+  }
+  const auto dump = [](const nlohmann::ordered_json& j) {
+    return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  };
+  if (!perLocus) return dump(array);
+  nlohmann::ordered_json loci = nlohmann::ordered_json::array();
+  for (const ResultRow& r : rows)
+    for (const PartResult& p : r.perLocus) {
+      nlohmann::ordered_json o;
+      o["file"] = r.file;
+      o["locus"] = p.name;
+      o["theta"] = jsonNumber(p.estimated, p.theta);
+      o["se"] = jsonNumber(p.estimated, p.se);
+      o["F"] = jsonNumber(p.estimated, p.F);
+      o["status"] = p.status;
+      loci.push_back(std::move(o));
+    }
+  nlohmann::ordered_json all;
+  all["estimates"] = std::move(array);
+  all["per_locus"] = std::move(loci);
+  return dump(all);
+}
+
+std::string perLocusTsv(const std::vector<ResultRow>& rows) {
+  std::string s = "file\tlocus\ttheta\tse\tF\tstatus\n";
+  for (const auto& line : partCells(rows, formatShortest)) {
+    for (size_t c = 0; c < line.size(); ++c) s += (c ? "\t" : "") + line[c];
+    s += "\n";
+  }
+  return s;
+}
+
+std::string perLocusText(const std::vector<ResultRow>& rows) {
+  std::vector<std::vector<std::string>> cells;
+  cells.emplace_back(std::begin(kPartColumns), std::end(kPartColumns));
+  for (auto& line : partCells(rows, sixDigits)) cells.push_back(std::move(line));
+  return aligned(cells, cells[0].size(), 2, 4);
+}
+
+std::string textTable(const std::vector<ResultRow>& rows) {
+  std::vector<std::vector<std::string>> cells;
+  cells.emplace_back(std::begin(kColumns), std::end(kColumns));
+  for (const ResultRow& r : rows) cells.push_back(fields(r, sixDigits, true));
+  // The message column is shown only when some row has one.
+  size_t columns = cells[0].size();
+  bool anyMessage = false;
+  for (const ResultRow& r : rows) anyMessage = anyMessage || !r.message.empty();
+  if (!anyMessage) --columns;
+  return aligned(cells, columns, 1, 6);
 }

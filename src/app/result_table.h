@@ -18,8 +18,15 @@ std::string tsvRow(const ResultRow& row);
 
 // A JSON array of one object per row with the same keys; null where a value
 // is not known (a standard error that is not a number included).  Bytes of
-// names that are not UTF-8 are written as U+FFFD.
-std::string jsonRows(const std::vector<ResultRow>& rows);
+// names that are not UTF-8 are written as U+FFFD.  With `perLocus`, an
+// object instead: "estimates" holds that array, "per_locus" one object per
+// file and locus (file, locus, theta, se, F, status).
+std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus = false);
+
+// The per-locus table: a header (file, locus, theta, se, F, status) and a row
+// per file and locus, as TSV or aligned for people.
+std::string perLocusTsv(const std::vector<ResultRow>& rows);
+std::string perLocusText(const std::vector<ResultRow>& rows);
 
 // An aligned table for people: numbers to six significant digits.
 std::string textTable(const std::vector<ResultRow>& rows);
