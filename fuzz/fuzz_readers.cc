@@ -64,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   estimateTheta(*rec.d);
   inspectData(*rec.d, r.names, r);
+  // A converted file has a row per individual, and a count table's copies
+  // each become one: past some copies the round trip only measures the
+  // writing of a large file.
+  int64_t copies = 0;
+  for (int p = 1; p <= rec.d->npops; ++p)
+    for (int l = 1; l <= rec.d->nloci; ++l)
+      for (int j = 1; j <= rec.d->nAlleles[l]; ++j) copies += rec.d->count[p][l][j];
+  if (copies > 100000) return 0;
   std::string nexus;
   const std::string why = writeNexus(*rec.d, r.names, r.individuals, r.summary,
                                      [&](std::string_view t) { nexus += t; },

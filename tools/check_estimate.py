@@ -96,11 +96,15 @@ def estimate(counts, nloci):
 
 
 def standard_error(theta, counts, nloci):
-    """sqrt(-1/l''(theta)), l'' by central differences of the log-likelihood,
-    refined by one Richardson step (the error of a step h falls as h^2)."""
+    """sqrt(-1/l''(theta)), l'' by central differences of the log-likelihood
+    with a step of a thousandth of theta, refined by one Richardson step (the
+    error of a step h falls as h^2).  Where the likelihood is very flat (a
+    standard error many times theta) the differences sink into the rounding
+    of the log-gamma sums, and the result is only as good as that."""
     def second(h):
         return (loglik(theta + h, counts, nloci) - 2 * loglik(theta, counts, nloci)
                 + loglik(theta - h, counts, nloci)) / (h * h)
+
     h = theta * 1e-3
     d = (4 * second(h / 2) - second(h)) / 3
     return math.sqrt(-1 / d) if d < 0 else float("nan")

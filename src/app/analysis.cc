@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "estimate/estimate.h"
+#include "estimate/jackknife.h"
+#include "estimate/pairwise.h"
 #include "estimate/per_locus.h"
 #include "input/data_file.h"
 #include "input/read_data.h"
@@ -77,6 +79,19 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
     row.theta = e.theta;
     row.se = e.se;
     row.F = 1.0 / (1.0 + row.theta);
+  }
+  row.jackknifeAsked = asked.jackknife;
+  if (asked.jackknife && row.estimated) {
+    const JackknifeResult j = jackknifeTheta(*f.rec);
+    row.jackknifeKnown = j.known;
+    row.seJackknife = j.se;
+  }
+  if (asked.pairwise) {
+    row.populationNames.assign(r.names.populations.begin() + 1, r.names.populations.end());
+    for (const PairEstimate& p : pairwiseEstimates(*f.rec))
+      row.pairwise.push_back(PairResult{r.names.populations[static_cast<size_t>(p.p1)],
+                                        r.names.populations[static_cast<size_t>(p.p2)],
+                                        partOf("", p.estimate)});
   }
   if (asked.perLocus) {
     const std::vector<ThetaEstimate> loci = perLocusEstimates(*f.rec);

@@ -19,9 +19,17 @@ struct PartResult {
   std::string status;
 };
 
+// One pair of populations' estimate.
+struct PairResult {
+  std::string population1, population2;
+  PartResult result;  // its name is unused
+};
+
 // The statistics asked for beside the main estimate.
 struct StatisticsAsked {
   bool perLocus = false;
+  bool pairwise = false;
+  bool jackknife = false;
 };
 
 struct ResultRow {
@@ -42,6 +50,15 @@ struct ResultRow {
   std::vector<std::string> notes;
   // With --per-locus: each locus's own estimate.
   std::vector<PartResult> perLocus;
+  // With --pairwise: each pair of populations' estimate, and the names of
+  // the populations in order (for the matrix).
+  std::vector<PairResult> pairwise;
+  std::vector<std::string> populationNames;
+  // With --jackknife: the column se_jackknife, known when every estimate
+  // without one locus was found.
+  bool jackknifeAsked = false;
+  bool jackknifeKnown = false;
+  double seJackknife = 0;
 };
 
 struct RecordDeleter {

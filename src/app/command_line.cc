@@ -52,6 +52,11 @@ int runCommandLine(int argc, char** argv) {
   std::string formatName = "auto";
   addReadOptions(app, read, formatName);
   StatisticsAsked asked;
+  app.add_flag("--pairwise", asked.pairwise,
+               "Also theta for each pair of populations from those two alone: a table (TSV, "
+               "JSON) or the matrix of F (text)");
+  app.add_flag("--jackknife", asked.jackknife,
+               "Also the delete-one-locus jackknife standard error: the column se_jackknife");
   app.add_flag("--per-locus", asked.perLocus,
                "Also theta from each locus alone: a second table (file, locus, theta, se, F, "
                "status)");
@@ -118,7 +123,8 @@ int runCommandLine(int argc, char** argv) {
 
   int status = kExitRead;
   std::vector<ResultRow> rows;
-  if (format == OutputFormat::Tsv && !put(stdout, tsvHeader())) return outputFailed();
+  if (format == OutputFormat::Tsv && !put(stdout, tsvHeader(asked.jackknife)))
+    return outputFailed();
   for (const std::string& file : files) {
     ResultRow row = analyseFile(file, read, asked);
     for (const std::string& note : row.notes) {
@@ -134,12 +140,17 @@ int runCommandLine(int argc, char** argv) {
       // Each row as soon as it is known, for pipelines.
       if (!put(stdout, tsvRow(row)) || std::fflush(stdout) != 0) return outputFailed();
     }
-    if (format != OutputFormat::Tsv || asked.perLocus) rows.push_back(std::move(row));
+    if (format != OutputFormat::Tsv || asked.perLocus || asked.pairwise)
+      rows.push_back(std::move(row));
   }
-  if (format == OutputFormat::Json && !put(stdout, jsonRows(rows, asked.perLocus)))
+  if (format == OutputFormat::Json && !put(stdout, jsonRows(rows, asked.perLocus, asked.pairwise)))
     return outputFailed();
   if (format == OutputFormat::Text && !put(stdout, textTable(rows))) return outputFailed();
-  // The per-locus table follows the main one after a blank line.
+  // The pairwise and per-locus tables follow the main one, each after a
+  // blank line.
+  if (asked.pairwise && format != OutputFormat::Json &&
+      !put(stdout, "\n" + (format == OutputFormat::Tsv ? pairwiseTsv(rows) : pairwiseText(rows))))
+    return outputFailed();
   if (asked.perLocus && format != OutputFormat::Json &&
       !put(stdout, "\n" + (format == OutputFormat::Tsv ? perLocusTsv(rows) : perLocusText(rows))))
     return outputFailed();

@@ -50,18 +50,33 @@ std::vector<std::string> fields(const ResultRow& r, Number number, bool escape) 
           text(r.message)};
 }
 
+// The fields with se_jackknife after F when it was asked for.
+template <typename Number>
+std::vector<std::string> rowFields(const ResultRow& r, Number number, bool escape) {
+  std::vector<std::string> f = fields(r, number, escape);
+  if (r.jackknifeAsked)
+    f.insert(f.begin() + 7, r.jackknifeKnown ? number(r.seJackknife) : "");
+  return f;
+}
+
+std::vector<std::string> columnNames(bool jackknife) {
+  std::vector<std::string> c(std::begin(kColumns), std::end(kColumns));
+  if (jackknife) c.insert(c.begin() + 7, "se_jackknife");
+  return c;
+}
+
 }  // namespace
 
-std::string tsvHeader() {
+std::string tsvHeader(bool jackknife) {
   std::string s;
-  for (const char* c : kColumns) s += std::string(s.empty() ? "" : "\t") + c;
+  for (const std::string& c : columnNames(jackknife)) s += (s.empty() ? "" : "\t") + c;
   return s + "\n";
 }
 
 std::string tsvRow(const ResultRow& row) {
   std::string s;
   bool first = true;
-  for (const std::string& f : fields(row, formatShortest, true)) {
+  for (const std::string& f : rowFields(row, formatShortest, true)) {
     if (!first) s += '\t';
     s += f;
     first = false;
@@ -121,7 +136,7 @@ std::vector<std::vector<std::string>> partCells(const std::vector<ResultRow>& ro
 
 }  // namespace
 
-std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus) {
+std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus, bool pairwise) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
   for (const ResultRow& r : rows) {
     nlohmann::ordered_json o;
@@ -132,6 +147,7 @@ std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus) {
     o["theta"] = jsonNumber(r.estimated, r.theta);
     o["se"] = jsonNumber(r.estimated, r.se);
     o["F"] = jsonNumber(r.estimated, r.F);
+    if (r.jackknifeAsked) o["se_jackknife"] = jsonNumber(r.jackknifeKnown, r.seJackknife);
     o["status"] = r.status;
     o["message"] = r.message.empty() ? nlohmann::ordered_json(nullptr)
                                      : nlohmann::ordered_json(r.message);
@@ -140,7 +156,26 @@ std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus) {
   const auto dump = [](const nlohmann::ordered_json& j) {
     return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   };
-  if (!perLocus) return dump(array);
+  if (!perLocus && !pairwise) return dump(array);
+  nlohmann::ordered_json all;
+  all["estimates"] = std::move(array);
+  if (pairwise) {
+    nlohmann::ordered_json pairs = nlohmann::ordered_json::array();
+    for (const ResultRow& r : rows)
+      for (const PairResult& p : r.pairwise) {
+        nlohmann::ordered_json o;
+        o["file"] = r.file;
+        o["population1"] = p.population1;
+        o["population2"] = p.population2;
+        o["theta"] = jsonNumber(p.result.estimated, p.result.theta);
+        o["se"] = jsonNumber(p.result.estimated, p.result.se);
+        o["F"] = jsonNumber(p.result.estimated, p.result.F);
+        o["status"] = p.result.status;
+        pairs.push_back(std::move(o));
+      }
+    all["pairwise"] = std::move(pairs);
+  }
+  if (!perLocus) return dump(all);
   nlohmann::ordered_json loci = nlohmann::ordered_json::array();
   for (const ResultRow& r : rows)
     for (const PartResult& p : r.perLocus) {
@@ -153,10 +188,47 @@ std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus) {
       o["status"] = p.status;
       loci.push_back(std::move(o));
     }
-  nlohmann::ordered_json all;
-  all["estimates"] = std::move(array);
   all["per_locus"] = std::move(loci);
   return dump(all);
+}
+
+std::string pairwiseTsv(const std::vector<ResultRow>& rows) {
+  std::string s = "file\tpopulation1\tpopulation2\ttheta\tse\tF\tstatus\n";
+  for (const ResultRow& r : rows)
+    for (const PairResult& p : r.pairwise) {
+      const PartResult& e = p.result;
+      s += escapeTsv(r.file) + "\t" + escapeTsv(p.population1) + "\t" +
+           escapeTsv(p.population2) + "\t" + (e.estimated ? formatShortest(e.theta) : "") +
+           "\t" + (e.estimated ? formatShortest(e.se) : "") + "\t" +
+           (e.estimated ? formatShortest(e.F) : "") + "\t" + e.status + "\n";
+    }
+  return s;
+}
+
+std::string pairwiseText(const std::vector<ResultRow>& rows) {
+  std::string s;
+  for (const ResultRow& r : rows) {
+    if (r.populationNames.empty()) continue;
+    // F of each pair below the diagonal; "." where a pair has no estimate
+    // (its status says why in the TSV and JSON).
+    const size_t n = r.populationNames.size();
+    std::vector<std::vector<std::string>> cells(n + 1, std::vector<std::string>(n + 1));
+    cells[0][0] = escapeTsv(r.file) + ": F";
+    for (size_t i = 0; i < n; ++i) {
+      cells[0][i + 1] = escapeTsv(r.populationNames[i]);
+      cells[i + 1][0] = escapeTsv(r.populationNames[i]);
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = i + 1; j < n; ++j, ++k) {
+        const PartResult& e = r.pairwise[k].result;
+        cells[j + 1][i + 1] = e.estimated ? sixDigits(e.F) : ".";
+      }
+    // The upper triangle stays empty; the last column holds nothing.
+    for (auto& line : cells) line.pop_back();
+    s += (s.empty() ? "" : "\n") + aligned(cells, n, 1, n - 1);
+  }
+  return s;
 }
 
 std::string perLocusTsv(const std::vector<ResultRow>& rows) {
@@ -177,12 +249,12 @@ std::string perLocusText(const std::vector<ResultRow>& rows) {
 
 std::string textTable(const std::vector<ResultRow>& rows) {
   std::vector<std::vector<std::string>> cells;
-  cells.emplace_back(std::begin(kColumns), std::end(kColumns));
-  for (const ResultRow& r : rows) cells.push_back(fields(r, sixDigits, true));
+  cells.push_back(columnNames(!rows.empty() && rows[0].jackknifeAsked));
+  for (const ResultRow& r : rows) cells.push_back(rowFields(r, sixDigits, true));
   // The message column is shown only when some row has one.
   size_t columns = cells[0].size();
   bool anyMessage = false;
   for (const ResultRow& r : rows) anyMessage = anyMessage || !r.message.empty();
   if (!anyMessage) --columns;
-  return aligned(cells, columns, 1, 6);
+  return aligned(cells, columns, 1, cells[0].size() == 10 ? 7 : 6);
 }

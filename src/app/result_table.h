@@ -9,11 +9,12 @@
 enum class OutputFormat { Text, Tsv, Json };
 
 // The TSV header line and one row, each ending with a line feed.  Columns:
-// file, populations, loci, individuals, theta, se, F, status, message.
+// file, populations, loci, individuals, theta, se, F, status, message; with
+// `jackknife`, se_jackknife after F.
 // Numbers are the shortest text that reads back as the same double; a value
 // that is not known is an empty field; tabs, line ends and backslashes in
 // texts are written \t, \n, \r and \\.
-std::string tsvHeader();
+std::string tsvHeader(bool jackknife = false);
 std::string tsvRow(const ResultRow& row);
 
 // A JSON array of one object per row with the same keys; null where a value
@@ -21,7 +22,14 @@ std::string tsvRow(const ResultRow& row);
 // names that are not UTF-8 are written as U+FFFD.  With `perLocus`, an
 // object instead: "estimates" holds that array, "per_locus" one object per
 // file and locus (file, locus, theta, se, F, status).
-std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus = false);
+std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus = false,
+                     bool pairwise = false);
+
+// The pairwise table: a header (file, population1, population2, theta, se,
+// F, status) and a row per file and pair, as TSV; for people, each file's
+// lower-triangle matrix of F with the populations' names.
+std::string pairwiseTsv(const std::vector<ResultRow>& rows);
+std::string pairwiseText(const std::vector<ResultRow>& rows);
 
 // The per-locus table: a header (file, locus, theta, se, F, status) and a row
 // per file and locus, as TSV or aligned for people.

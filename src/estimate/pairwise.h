@@ -1,0 +1,20 @@
+// Theta for each pair of populations from those two alone: the frequencies
+// pooled over the pair, the same search, tolerance and standard error as
+// the whole estimate.  The pairwise matrix that papers print.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "estimate/estimate.h"
+#include "input/sample_data.h"
+
+struct PairEstimate {
+  int32_t p1 = 0, p2 = 0;  // p1 < p2
+  ThetaEstimate estimate;
+};
+
+// The estimate of every pair (p1, p2), p1 < p2, in the order (1,2), (1,3),
+// ..., (2,3), ...  Empty when memory cannot hold a pair's record.  Prints
+// nothing; the record is only read.
+std::vector<PairEstimate> pairwiseEstimates(const SampleData& d);
