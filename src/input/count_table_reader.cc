@@ -56,7 +56,7 @@ class CountTableReader {
   }
   bool tooLong() {
     return fault(lines_.number(), 1,
-                 "the line is longer than " + std::to_string(kMaxLineLength) + " bytes");
+                 lineTooLongWords());
   }
   bool header(std::string_view line);
   bool row(std::string_view line, uint64_t number);

@@ -166,7 +166,7 @@ bool FstatReader::nextLine(std::string_view& line) {
   for (;;) {
     switch (lines_.next(line)) {
       case LineReader::Status::TooLong:
-        return fail(1, "line longer than " + std::to_string(kMaxLineLength) + " bytes");
+        return fail(1, lineTooLongWords());
       case LineReader::Status::End:
         ended_ = true;
         // The caller of readData reports the refused read in its place.

@@ -249,7 +249,7 @@ TEST(FstatReader, LineTooLong) {
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.fault.line, 3u);
   EXPECT_EQ(r.fault.column, 1u);
-  EXPECT_EQ(r.fault.text, "line longer than 67108864 bytes");
+  EXPECT_EQ(r.fault.text, "the line is longer than 67108864 bytes");
 }
 
 }  // namespace

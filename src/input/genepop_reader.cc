@@ -122,7 +122,7 @@ bool GenepopReader::nextLine(std::string_view& line) {
   for (;;) {
     switch (lines_.next(line)) {
       case LineReader::Status::TooLong:
-        return fail(1, "line longer than " + std::to_string(kMaxLineLength) + " bytes");
+        return fail(1, lineTooLongWords());
       case LineReader::Status::End:
         ended_ = true;
         // The caller of readData reports the refused read in its place.
@@ -256,7 +256,7 @@ ReadOutcome GenepopReader::read(SampleData& rec) {
   // The title: the first line, whatever it holds.
   switch (lines_.next(line)) {
     case LineReader::Status::TooLong:
-      return faultAt(1, 1, "line longer than " + std::to_string(kMaxLineLength) + " bytes");
+      return faultAt(1, 1, lineTooLongWords());
     case LineReader::Status::End:
       if (lines_.ioError()) return faultAt(1, 1, "the file could not be read to its end");
       failAtEnd("the file has no Pop line, which opens each population of a Genepop file");

@@ -232,7 +232,7 @@ TEST(GenepopReader, LineTooLong) {
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.fault.line, 4u);
   EXPECT_EQ(r.fault.column, 1u);
-  EXPECT_EQ(r.fault.text, "line longer than 67108864 bytes");
+  EXPECT_EQ(r.fault.text, "the line is longer than 67108864 bytes");
 }
 
 }  // namespace

@@ -83,3 +83,7 @@ std::string_view nextField(std::string_view line, size_t* at, size_t* start) {
   if (start) *start = from;
   return line.substr(from, i - from);
 }
+
+std::string lineTooLongWords() {
+  return "the line is longer than " + std::to_string(kMaxLineLength) + " bytes";
+}

@@ -38,6 +38,10 @@ class LineReader {
   uint64_t number_ = 0;
 };
 
+// The words of the fault for a line longer than kMaxLineLength, the same in
+// every reader.
+std::string lineTooLongWords();
+
 // Splits `line` at runs of blanks (spaces and tabs): the next field after
 // `*at`, which moves past it.  Empty when there is none.  `start` receives
 // the field's position in the line, from 0.

@@ -161,7 +161,7 @@ class StructureReader {
   }
   bool tooLong() {
     return fault(lines_.number(), 1,
-                 "the line is longer than " + std::to_string(kMaxLineLength) + " bytes");
+                 lineTooLongWords());
   }
   bool readHead();
   bool tellLayout();
