@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "estimate/estimate.h"
+#include "estimate/bootstrap.h"
 #include "estimate/jackknife.h"
 #include "estimate/pairwise.h"
 #include "estimate/per_locus.h"
@@ -79,6 +80,13 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
     row.theta = e.theta;
     row.se = e.se;
     row.F = 1.0 / (1.0 + row.theta);
+  }
+  row.bootstrapAsked = asked.bootstrap > 0;
+  if (row.bootstrapAsked && row.estimated) {
+    const BootstrapResult b = bootstrapTheta(*f.rec, asked.bootstrap, asked.seed, asked.level);
+    row.ciKnown = b.known;
+    row.ciLow = b.low;
+    row.ciHigh = b.high;
   }
   row.jackknifeAsked = asked.jackknife;
   if (asked.jackknife && row.estimated) {

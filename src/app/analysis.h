@@ -30,6 +30,9 @@ struct StatisticsAsked {
   bool perLocus = false;
   bool pairwise = false;
   bool jackknife = false;
+  int32_t bootstrap = 0;  // replicates; 0: none
+  uint64_t seed = 1;
+  double level = 0.95;
 };
 
 struct ResultRow {
@@ -59,6 +62,10 @@ struct ResultRow {
   bool jackknifeAsked = false;
   bool jackknifeKnown = false;
   double seJackknife = 0;
+  // With --bootstrap: the columns ci_low and ci_high.
+  bool bootstrapAsked = false;
+  bool ciKnown = false;
+  double ciLow = 0, ciHigh = 0;
 };
 
 struct RecordDeleter {

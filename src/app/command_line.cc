@@ -57,6 +57,16 @@ int runCommandLine(int argc, char** argv) {
                "JSON) or the matrix of F (text)");
   app.add_flag("--jackknife", asked.jackknife,
                "Also the delete-one-locus jackknife standard error: the column se_jackknife");
+  app.add_option("--bootstrap", asked.bootstrap,
+                 "Also a percentile interval of theta from N samples of loci drawn with "
+                 "replacement: the columns ci_low and ci_high")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  app.add_option("--seed", asked.seed, "Seed of the bootstrap's draws (default 1)")
+      ->type_name("S");
+  app.add_option("--level", asked.level, "Share of the bootstrap's interval (default 0.95)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->type_name("L");
   app.add_flag("--per-locus", asked.perLocus,
                "Also theta from each locus alone: a second table (file, locus, theta, se, F, "
                "status)");
@@ -123,7 +133,7 @@ int runCommandLine(int argc, char** argv) {
 
   int status = kExitRead;
   std::vector<ResultRow> rows;
-  if (format == OutputFormat::Tsv && !put(stdout, tsvHeader(asked.jackknife)))
+  if (format == OutputFormat::Tsv && !put(stdout, tsvHeader(asked.jackknife, asked.bootstrap > 0)))
     return outputFailed();
   for (const std::string& file : files) {
     ResultRow row = analyseFile(file, read, asked);

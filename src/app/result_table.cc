@@ -54,22 +54,31 @@ std::vector<std::string> fields(const ResultRow& r, Number number, bool escape) 
 template <typename Number>
 std::vector<std::string> rowFields(const ResultRow& r, Number number, bool escape) {
   std::vector<std::string> f = fields(r, number, escape);
-  if (r.jackknifeAsked)
-    f.insert(f.begin() + 7, r.jackknifeKnown ? number(r.seJackknife) : "");
+  auto at = f.begin() + 7;
+  if (r.jackknifeAsked) at = f.insert(at, r.jackknifeKnown ? number(r.seJackknife) : "") + 1;
+  if (r.bootstrapAsked) {
+    at = f.insert(at, r.ciKnown ? number(r.ciLow) : "") + 1;
+    f.insert(at, r.ciKnown ? number(r.ciHigh) : "");
+  }
   return f;
 }
 
-std::vector<std::string> columnNames(bool jackknife) {
+std::vector<std::string> columnNames(bool jackknife, bool bootstrap) {
   std::vector<std::string> c(std::begin(kColumns), std::end(kColumns));
-  if (jackknife) c.insert(c.begin() + 7, "se_jackknife");
+  auto at = c.begin() + 7;
+  if (jackknife) at = c.insert(at, "se_jackknife") + 1;
+  if (bootstrap) {
+    at = c.insert(at, "ci_low") + 1;
+    c.insert(at, "ci_high");
+  }
   return c;
 }
 
 }  // namespace
 
-std::string tsvHeader(bool jackknife) {
+std::string tsvHeader(bool jackknife, bool bootstrap) {
   std::string s;
-  for (const std::string& c : columnNames(jackknife)) s += (s.empty() ? "" : "\t") + c;
+  for (const std::string& c : columnNames(jackknife, bootstrap)) s += (s.empty() ? "" : "\t") + c;
   return s + "\n";
 }
 
@@ -148,6 +157,11 @@ std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus, bool pai
     o["se"] = jsonNumber(r.estimated, r.se);
     o["F"] = jsonNumber(r.estimated, r.F);
     if (r.jackknifeAsked) o["se_jackknife"] = jsonNumber(r.jackknifeKnown, r.seJackknife);
+    if (r.bootstrapAsked) {
+      // An interval that reaches past 10000 has no finite end: null.
+      o["ci_low"] = jsonNumber(r.ciKnown, r.ciLow);
+      o["ci_high"] = jsonNumber(r.ciKnown, r.ciHigh);
+    }
     o["status"] = r.status;
     o["message"] = r.message.empty() ? nlohmann::ordered_json(nullptr)
                                      : nlohmann::ordered_json(r.message);
@@ -249,12 +263,13 @@ std::string perLocusText(const std::vector<ResultRow>& rows) {
 
 std::string textTable(const std::vector<ResultRow>& rows) {
   std::vector<std::vector<std::string>> cells;
-  cells.push_back(columnNames(!rows.empty() && rows[0].jackknifeAsked));
+  cells.push_back(columnNames(!rows.empty() && rows[0].jackknifeAsked,
+                              !rows.empty() && rows[0].bootstrapAsked));
   for (const ResultRow& r : rows) cells.push_back(rowFields(r, sixDigits, true));
   // The message column is shown only when some row has one.
   size_t columns = cells[0].size();
   bool anyMessage = false;
   for (const ResultRow& r : rows) anyMessage = anyMessage || !r.message.empty();
   if (!anyMessage) --columns;
-  return aligned(cells, columns, 1, cells[0].size() == 10 ? 7 : 6);
+  return aligned(cells, columns, 1, cells[0].size() - 3);
 }

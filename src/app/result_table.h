@@ -10,11 +10,12 @@ enum class OutputFormat { Text, Tsv, Json };
 
 // The TSV header line and one row, each ending with a line feed.  Columns:
 // file, populations, loci, individuals, theta, se, F, status, message; with
-// `jackknife`, se_jackknife after F.
+// `jackknife`, se_jackknife after F, and with `bootstrap` ci_low and ci_high
+// after those.
 // Numbers are the shortest text that reads back as the same double; a value
 // that is not known is an empty field; tabs, line ends and backslashes in
 // texts are written \t, \n, \r and \\.
-std::string tsvHeader(bool jackknife = false);
+std::string tsvHeader(bool jackknife = false, bool bootstrap = false);
 std::string tsvRow(const ResultRow& row);
 
 // A JSON array of one object per row with the same keys; null where a value

@@ -1,0 +1,90 @@
+// The bootstrap over loci, each replicate a view of the record's loci.
+#include "estimate/bootstrap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "estimate/estimate.h"
+
+namespace {
+
+// The quantile q of sorted values, interpolated between order statistics.
+double quantile(const std::vector<double>& v, double q) {
+  const double at = q * static_cast<double>(v.size() - 1);
+  const size_t i = static_cast<size_t>(at);
+  if (i + 1 >= v.size()) return v.back();
+  const double f = at - static_cast<double>(i);
+  if (f == 0 || v[i] == v[i + 1]) return v[i];
+  return v[i] + f * (v[i + 1] - v[i]);
+}
+
+}  // namespace
+
+BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t seed,
+                               double level) {
+  BootstrapResult r;
+  if (d.nloci < 1 || replicates < 1) return r;
+  std::vector<int32_t*> chunk;
+  std::vector<int32_t> room, alleles;
+  std::vector<int64_t> step;
+  std::vector<double> values;
+  try {
+    const size_t n = static_cast<size_t>(d.nloci) + 1;
+    chunk.resize(n);
+    room.resize(n);
+    alleles.resize(n);
+    step.resize(n);
+    values.reserve(static_cast<size_t>(replicates));
+  } catch (const std::bad_alloc&) {
+    return r;
+  }
+  std::mt19937_64 draw(seed);
+  for (int32_t b = 0; b < replicates; ++b) {
+    // A record of loci drawn with replacement, sharing the counts.
+    for (int m = 1; m <= d.nloci; ++m) {
+      const unsigned __int128 wide =
+          static_cast<unsigned __int128>(draw()) * static_cast<unsigned>(d.nloci);
+      const int l = 1 + static_cast<int>(wide >> 64);
+      chunk[static_cast<size_t>(m)] = d.count.chunk[l];
+      room[static_cast<size_t>(m)] = d.count.room[l];
+      step[static_cast<size_t>(m)] = d.count.step[l];
+      alleles[static_cast<size_t>(m)] = d.nAlleles[l];
+    }
+    SampleData sample;
+    sample.npops = d.npops;
+    sample.nloci = d.nloci;
+    sample.nAlleles = alleles.data();
+    sample.count.chunk = chunk.data();
+    sample.count.room = room.data();
+    sample.count.step = step.data();
+    const ThetaEstimate e = estimateTheta(sample);
+    switch (e.status) {
+      case EstimateStatus::Estimated:
+        values.push_back(e.theta);
+        break;
+      case EstimateStatus::AboveInterval:
+        values.push_back(std::numeric_limits<double>::infinity());
+        break;
+      case EstimateStatus::BelowInterval:
+        values.push_back(0);
+        break;
+      case EstimateStatus::Uninformative:
+        ++r.uninformative;
+        break;
+      case EstimateStatus::TooManyBisections:
+      case EstimateStatus::OutOfMemory:
+        return r;
+    }
+  }
+  if (values.empty()) return r;
+  std::sort(values.begin(), values.end());
+  r.replicates = static_cast<int32_t>(values.size());
+  r.low = quantile(values, (1 - level) / 2);
+  r.high = quantile(values, 1 - (1 - level) / 2);
+  r.known = true;
+  return r;
+}
