@@ -93,6 +93,17 @@ bool readDimensions(ReaderState& r) {
   // Files within the fixed record's room keep its room for alleles; larger
   // ones start smaller and grow a locus when it needs to.
   const bool small = npops < kFirstPopRoom && nloci < kFirstLocusRoom;
+  // Beyond that room, dimensions that the rest of a file of known size
+  // cannot hold are refused before memory is laid out for them: a locus
+  // takes at least 3 bytes among the labels ("1a,") and each population a
+  // row of at least one byte per locus.
+  if (!small && r.in.size > 0) {
+    const double need = 3.0 * nloci + static_cast<double>(npops) * nloci;
+    if (need > static_cast<double>(r.in.size))
+      return fail(r, FaultKind::TooShortForDimensions,
+                  std::to_string(npops) + " populations and " + std::to_string(nloci) + " loci",
+                  static_cast<int64_t>(r.in.size));
+  }
   if (!setDimensions(*r.rec, npops, nloci, small ? kFirstAlleleRoom : 8))
     return fail(r, FaultKind::OutOfMemory,
                 std::to_string(npops) + " populations and " + std::to_string(nloci) +

@@ -1,6 +1,7 @@
 // Buffered reading of the data file and its reading primitives.
 #include "input/data_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@ void openInputBytes(DataInput& in, const unsigned char* data, size_t size) {
   in = DataInput{};
   in.p = in.origin = data;
   in.end = data + size;
+  in.size = size;
   in.atEnd = true;
 }
 
@@ -19,6 +21,9 @@ void openInputFile(DataInput& in, int fd, unsigned char* buffer, bool rereadable
   in.buf = buffer;
   in.p = in.end = in.origin = buffer;
   in.rereadable = rereadable;
+  struct stat st;
+  if (rereadable && ::fstat(fd, &st) == 0 && st.st_size > 0)
+    in.size = static_cast<uint64_t>(st.st_size);
 }
 
 namespace {

@@ -40,6 +40,7 @@ struct DataInput {
   uint64_t base = 0;      // offset in the source of origin[0]
   uint64_t itemAt = 0;    // offset of the start of the last item read
   bool rereadable = false;  // a regular file: places are found by reading again
+  uint64_t size = 0;        // bytes of the whole source, 0 when not known
   LineCount count;          // otherwise, line ends counted as the bytes go
   bool atEnd = false;                  // the source has no more bytes
   bool failed = false;                 // a read found nothing

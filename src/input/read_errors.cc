@@ -46,6 +46,8 @@ std::string faultWords(const ReadFault& f) {
     case FaultKind::ShortGenotype:
       return "incomplete diploid genotype " + t + " at locus " + na +
              " in population " + nb;
+    case FaultKind::TooShortForDimensions:
+      return "a file of " + na + " bytes cannot hold " + t;
     case FaultKind::OutOfMemory:
       return "not enough memory for " + t;
     case FaultKind::TooManyIndividuals:

@@ -25,6 +25,7 @@ enum class FaultKind {
   IncorrectSeparator,  // text: the one character (may be NUL)
   ShortGenotype,       // text: the token, a: locus, b: population
   OutOfMemory,         // text: what did not fit
+  TooShortForDimensions,  // text: the dimensions, a: the bytes of the file
   TooManyIndividuals,  // a: population, b: the most rows there may be
   MatrixEnds,          // a: population
   EndExpected,         // text: the token read
