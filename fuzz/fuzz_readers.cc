@@ -62,15 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (faultWords(r.fault).empty()) fault("a refused file without words");
     return 0;
   }
-  estimateTheta(*rec.d);
   inspectData(*rec.d, r.names, r);
-  // A converted file has a row per individual, and a count table's copies
-  // each become one: past some copies the round trip only measures the
-  // writing of a large file.
+  // The exact estimate costs a term per copy, and a converted file a row per
+  // individual (per copy for a count table): past some copies they only
+  // measure how long large data take, which the benchmarks do.
   int64_t copies = 0;
   for (int p = 1; p <= rec.d->npops; ++p)
     for (int l = 1; l <= rec.d->nloci; ++l)
       for (int j = 1; j <= rec.d->nAlleles[l]; ++j) copies += rec.d->count[p][l][j];
+  if (copies <= 1000000) estimateTheta(*rec.d);
   if (copies > 100000) return 0;
   std::string nexus;
   const std::string why = writeNexus(*rec.d, r.names, r.individuals, r.summary,
