@@ -13,7 +13,7 @@
 
 #include "estimate/estimate.h"
 #include "input/data_file.h"
-#include "input/inspection.h"
+#include "input/data_review.h"
 #include "input/nexus_writer.h"
 #include "input/read_data.h"
 #include "input/sample_data.h"

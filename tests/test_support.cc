@@ -80,6 +80,19 @@ ReadResult readDataText(const std::string& text, SampleData& rec) {
   return {ok, cc.out(), cc.err()};
 }
 
+ReadResult readDataNamed(const std::string& path, SampleData& rec) {
+  CapturedConsole cc;
+  bool ok = readDataForDialogue(cc.con, path.c_str(), rec);
+  return {ok, cc.out(), cc.err()};
+}
+
+std::string readDataShown(const std::string& text, SampleData& rec) {
+  CapturedConsole cc("", /*combined=*/true);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  readBytesForDialogue(cc.con, "data.nex", bytes, text.size(), rec);
+  return cc.out();
+}
+
 ReadFault faultOf(const std::string& text) {
   Record rec;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

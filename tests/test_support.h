@@ -47,6 +47,13 @@ struct ReadResult {
 // Reads `text` as the data file data.nex into `rec`, as the dialogue does.
 ReadResult readDataText(const std::string& text, SampleData& rec);
 
+// Reads the named file into `rec`, as the dialogue does.
+ReadResult readDataNamed(const std::string& path, SampleData& rec);
+
+// Reads `text` as the dialogue does, both streams in one: what a console
+// shows, in order.
+std::string readDataShown(const std::string& text, SampleData& rec);
+
 // The fault that reading `text` finds, with its place.
 ReadFault faultOf(const std::string& text);
 

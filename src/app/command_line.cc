@@ -10,7 +10,7 @@
 
 #include "app/analysis.h"
 #include "app/convert_command.h"
-#include "app/inspect_command.h"
+#include "app/review_command.h"
 #include "app/read_options.h"
 #include "app/result_table.h"
 #include "input/data_format.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
 #include "input/data_input.h"
 #include "test_support.h"
 
@@ -270,11 +269,11 @@ const std::string kHaploidSummary =
 // The worked example, opened by name.
 TEST(ReadDataFile, WorkedHaploidExample) {
   const std::string path = VURN_SOURCE_DIR "/examples/haploid.nex";
-  CapturedConsole cc;
   Record rec;
-  EXPECT_TRUE(readDataForDialogue(cc.con, path.c_str(), *rec));
-  EXPECT_EQ("Opening NEXUS data file " + path + kHaploidSummary, cc.out());
-  EXPECT_EQ("", cc.err());
+  const ReadResult r = readDataNamed(path, *rec);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ("Opening NEXUS data file " + path + kHaploidSummary, r.out);
+  EXPECT_EQ("", r.err);
   EXPECT_EQ(2, rec->npops);
   EXPECT_EQ(3, rec->nloci);
   EXPECT_STREQ("adh", rec->locusLabel[1]);
@@ -303,24 +302,19 @@ TEST(ReadDataFile, NameThatCannotBeOpened) {
                                VURN_SOURCE_DIR "/examples"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    CapturedConsole cc;
     Record rec;
-    EXPECT_FALSE(readDataForDialogue(cc.con, name.c_str(), *rec));
-    EXPECT_EQ("", cc.out());
-    EXPECT_EQ("\nError: could not open input file \"" + name + "\"\n",
-              cc.err());
+    const ReadResult r = readDataNamed(name, *rec);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("\nError: could not open input file \"" + name + "\"\n", r.err);
   }
 }
 
 // The progress lines reach the console before the message that follows them.
 TEST(DataFileHeader, MessageFollowsTheProgressLines) {
-  CapturedConsole cc("", /*combined=*/true);
   Record rec;
-  const std::string text = kBegin + "dims npops=1";
-  readBytesForDialogue(cc.con, "data.nex",
-                       reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                       *rec);
-  EXPECT_EQ(kReading + "\nError: incorrect input at dims", cc.out());
+  EXPECT_EQ(kReading + "\nError: incorrect input at dims",
+            readDataShown(kBegin + "dims npops=1", *rec));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The report of vurn inspect.
-#include "app/inspect_command.h"
+#include "app/review_command.h"
 
 #include <cstdio>
 #include <string>
 
 #include "app/analysis.h"
 #include "app/command_line.h"
-#include "input/inspection.h"
+#include "input/data_review.h"
 
 namespace {
 

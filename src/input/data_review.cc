@@ -1,5 +1,5 @@
 // Looking over a record for what a user should check.
-#include "input/inspection.h"
+#include "input/data_review.h"
 
 namespace {
 
