@@ -1,4 +1,5 @@
-// The bootstrap over loci, each replicate a view of the record's loci.
+// The bootstrap over loci: each replicate the record's loci weighted by
+// their draws, its root found from the loci's fitted scores.
 #include "estimate/bootstrap.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "estimate/estimate.h"
+#include "estimate/resampling.h"
 
 namespace {
 
@@ -28,40 +30,27 @@ BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t
                                double level) {
   BootstrapResult r;
   if (d.nloci < 1 || replicates < 1) return r;
-  std::vector<int32_t*> chunk;
-  std::vector<int32_t> room, alleles;
-  std::vector<int64_t> step;
-  std::vector<double> values;
+  ResampledLoci loci;
+  std::vector<double> weight, values;
   try {
-    const size_t n = static_cast<size_t>(d.nloci) + 1;
-    chunk.resize(n);
-    room.resize(n);
-    alleles.resize(n);
-    step.resize(n);
+    if (!loci.prepare(d)) return r;
+    weight.resize(static_cast<size_t>(loci.weights()));
     values.reserve(static_cast<size_t>(replicates));
   } catch (const std::bad_alloc&) {
     return r;
   }
   std::mt19937_64 draw(seed);
   for (int32_t b = 0; b < replicates; ++b) {
-    // A record of loci drawn with replacement, sharing the counts.
+    // nloci loci drawn with replacement: each locus weighted by its draws.
+    std::fill(weight.begin(), weight.end(), 0.0);
     for (int m = 1; m <= d.nloci; ++m) {
       const unsigned __int128 wide =
           static_cast<unsigned __int128>(draw()) * static_cast<unsigned>(d.nloci);
       const int l = 1 + static_cast<int>(wide >> 64);
-      chunk[static_cast<size_t>(m)] = d.count.chunk[l];
-      room[static_cast<size_t>(m)] = d.count.room[l];
-      step[static_cast<size_t>(m)] = d.count.step[l];
-      alleles[static_cast<size_t>(m)] = d.nAlleles[l];
+      const int32_t at = loci.placeOf(l);
+      if (at >= 0) weight[static_cast<size_t>(at)] += 1;
     }
-    SampleData sample;
-    sample.npops = d.npops;
-    sample.nloci = d.nloci;
-    sample.nAlleles = alleles.data();
-    sample.count.chunk = chunk.data();
-    sample.count.room = room.data();
-    sample.count.step = step.data();
-    const ThetaEstimate e = estimateTheta(sample);
+    const FastRoot e = loci.root(weight);
     switch (e.status) {
       case EstimateStatus::Estimated:
         values.push_back(e.theta);

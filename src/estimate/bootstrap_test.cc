@@ -42,12 +42,13 @@ TEST(Bootstrap, IntervalFromTheReplicatesDrawn) {
   const BootstrapResult all = bootstrapTheta(*whole, replicates, 11, 1.0);
   ASSERT_TRUE(all.known);
   EXPECT_EQ(all.replicates, replicates);
-  EXPECT_EQ(all.low, thetas.front());
-  EXPECT_EQ(all.high, thetas.back());
+  // The replicates' search ends within 0.0001 of the root, as the bisection.
+  EXPECT_NEAR(all.low, thetas.front(), 2e-4);
+  EXPECT_NEAR(all.high, thetas.back(), 2e-4);
   // The central 90%: between the order statistics at 0.05 and 0.95 of 39.
   const BootstrapResult mid = bootstrapTheta(*whole, replicates, 11, 0.9);
-  EXPECT_NEAR(mid.low, thetas[1] + 0.95 * (thetas[2] - thetas[1]), 1e-9);
-  EXPECT_NEAR(mid.high, thetas[37] + 0.05 * (thetas[38] - thetas[37]), 1e-9);
+  EXPECT_NEAR(mid.low, thetas[1] + 0.95 * (thetas[2] - thetas[1]), 2e-4);
+  EXPECT_NEAR(mid.high, thetas[37] + 0.05 * (thetas[38] - thetas[37]), 2e-4);
 }
 
 TEST(Bootstrap, SameSeedSameInterval) {

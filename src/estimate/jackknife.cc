@@ -1,46 +1,32 @@
-// The delete-one-locus jackknife, on views of the record without one locus.
+// The delete-one-locus jackknife: the record's loci weighted 1 but one,
+// each root found from the loci's fitted scores.
 #include "estimate/jackknife.h"
 
 #include <cmath>
 #include <new>
 #include <vector>
 
+#include "estimate/resampling.h"
+
 JackknifeResult jackknifeTheta(const SampleData& d) {
   JackknifeResult r;
   r.loci = d.nloci;
   if (d.nloci < 2) return r;
-  std::vector<int32_t*> chunk;
-  std::vector<int32_t> room, alleles;
-  std::vector<int64_t> step;
-  std::vector<double> left;
+  ResampledLoci loci;
+  std::vector<double> weight, left;
   try {
-    chunk.resize(static_cast<size_t>(d.nloci));
-    room.resize(chunk.size());
-    alleles.resize(chunk.size());
-    step.resize(chunk.size());
-    left.reserve(chunk.size());
+    if (!loci.prepare(d)) return r;
+    weight.assign(static_cast<size_t>(loci.weights()), 1.0);
+    left.reserve(static_cast<size_t>(d.nloci));
   } catch (const std::bad_alloc&) {
     return r;
   }
   for (int out = 1; out <= d.nloci; ++out) {
-    // A record of every locus but `out`, sharing the whole record's counts.
-    size_t n = 1;
-    for (int l = 1; l <= d.nloci; ++l) {
-      if (l == out) continue;
-      chunk[n] = d.count.chunk[l];
-      room[n] = d.count.room[l];
-      step[n] = d.count.step[l];
-      alleles[n] = d.nAlleles[l];
-      ++n;
-    }
-    SampleData rest;
-    rest.npops = d.npops;
-    rest.nloci = d.nloci - 1;
-    rest.nAlleles = alleles.data();
-    rest.count.chunk = chunk.data();
-    rest.count.room = room.data();
-    rest.count.step = step.data();
-    const ThetaEstimate e = estimateTheta(rest);
+    // Every locus but `out`.
+    const int32_t at = loci.placeOf(out);
+    if (at >= 0) weight[static_cast<size_t>(at)] = 0;
+    const FastRoot e = loci.root(weight);
+    if (at >= 0) weight[static_cast<size_t>(at)] = 1;
     if (e.status != EstimateStatus::Estimated) return r;
     left.push_back(e.theta);
   }

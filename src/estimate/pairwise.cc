@@ -1,9 +1,19 @@
-// Pairwise estimates, each on a record of the two populations' counts.
+// Pairwise estimates, each on a record of the two populations' counts,
+// with the closed-form score and Brent's search, the pairs shared between
+// the processor's cores.
 #include "estimate/pairwise.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#include "estimate/fast_score.h"
+#include "estimate/fast_search.h"
+#include "estimate/tables.h"
 
 namespace {
 
@@ -11,30 +21,83 @@ struct RecordDeleter {
   void operator()(SampleData* d) const { freeSampleData(d); }
 };
 
+// Estimates the pairs out[next...] taken in turn until none is left.
+// Returns false when memory cannot hold a pair's record.
+bool estimatePairs(const SampleData& d, std::vector<PairEstimate>& out,
+                   std::atomic<size_t>& next, std::atomic<bool>& failed, double hint) {
+  int32_t room = 1;
+  for (int l = 1; l <= d.nloci; ++l) room = std::max(room, d.nAlleles[l] + 1);
+  std::unique_ptr<SampleData, RecordDeleter> pair(newSampleData());
+  if (!pair || !setDimensions(*pair, 2, d.nloci, room)) return false;
+  for (int l = 1; l <= d.nloci; ++l) pair->nAlleles[l] = d.nAlleles[l];
+  AlleleFreqTable freq;
+  SampleSizeTable sizes;
+  ScoreTerms terms;
+  for (size_t i = next++; i < out.size() && !failed; i = next++) {
+    PairEstimate& e = out[i];
+    // The pair's counts under the whole record's allele numbers: an allele
+    // that neither population shows has no copy and is never read.
+    for (int l = 1; l <= d.nloci; ++l) {
+      std::copy_n(d.count[e.p1][l], d.nAlleles[l] + 1, pair->count[1][l]);
+      std::copy_n(d.count[e.p2][l], d.nAlleles[l] + 1, pair->count[2][l]);
+    }
+    try {
+      buildAlleleFreqTable(*pair, freq);
+      buildSampleSizeTable(*pair, sizes);
+      terms.build(*pair, freq, sizes);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    ThetaEstimate& t = e.estimate;
+    if (terms.informative() == 0) {
+      t.status = EstimateStatus::Uninformative;
+      continue;
+    }
+    const FastRoot r = fastRoot([&](double theta) { return terms.score(theta); }, hint);
+    t.status = r.status;
+    if (r.status != EstimateStatus::Estimated) continue;
+    t.theta = static_cast<float>(r.theta);
+    t.se = std::sqrt(1 / terms.information(t.theta));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<PairEstimate> pairwiseEstimates(const SampleData& d) {
   std::vector<PairEstimate> out;
+  double hint = 0;
   try {
     out.reserve(static_cast<size_t>(d.npops) * static_cast<size_t>(std::max(d.npops - 1, 0)) / 2);
+    for (int32_t p1 = 1; p1 <= d.npops; ++p1)
+      for (int32_t p2 = p1 + 1; p2 <= d.npops; ++p2) out.push_back(PairEstimate{p1, p2, {}});
+    // The pairs' roots are sought first near the whole record's.
+    AlleleFreqTable freq;
+    SampleSizeTable sizes;
+    ScoreTerms terms;
+    buildAlleleFreqTable(d, freq);
+    buildSampleSizeTable(d, sizes);
+    terms.build(d, freq, sizes);
+    const FastRoot whole = fastRoot([&](double theta) { return terms.score(theta); });
+    if (whole.status == EstimateStatus::Estimated) hint = whole.theta;
   } catch (const std::bad_alloc&) {
     return {};
   }
-  int32_t room = 1;
-  for (int l = 1; l <= d.nloci; ++l) room = std::max(room, d.nAlleles[l] + 1);
-  for (int32_t p1 = 1; p1 <= d.npops; ++p1) {
-    for (int32_t p2 = p1 + 1; p2 <= d.npops; ++p2) {
-      // The pair's counts under the whole record's allele numbers: an allele
-      // that neither population shows has no copy and is never read.
-      std::unique_ptr<SampleData, RecordDeleter> pair(newSampleData());
-      if (!pair || !setDimensions(*pair, 2, d.nloci, room)) return {};
-      for (int l = 1; l <= d.nloci; ++l) {
-        pair->nAlleles[l] = d.nAlleles[l];
-        std::copy_n(d.count[p1][l], d.nAlleles[l] + 1, pair->count[1][l]);
-        std::copy_n(d.count[p2][l], d.nAlleles[l] + 1, pair->count[2][l]);
-      }
-      out.push_back(PairEstimate{p1, p2, estimateTheta(*pair)});
-    }
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+  const size_t helpers = std::min<size_t>(cores, out.size() / 64 + 1) - 1;
+  std::vector<std::thread> threads;
+  try {
+    for (size_t h = 0; h < helpers; ++h)
+      threads.emplace_back([&] {
+        if (!estimatePairs(d, out, next, failed, hint)) failed = true;
+      });
+  } catch (const std::system_error&) {
+    // Fewer threads: the ones started and this one share the pairs.
   }
+  if (!estimatePairs(d, out, next, failed, hint)) failed = true;
+  for (std::thread& t : threads) t.join();
+  if (failed) return {};
   return out;
 }

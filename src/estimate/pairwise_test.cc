@@ -32,10 +32,12 @@ TEST(Pairwise, EachPairIsTheEstimateOfThoseTwoAlone) {
                       {d->count[p2][2][1], d->count[p2][2][2]}}});
     const ThetaEstimate alone = estimateTheta(*two);
     EXPECT_EQ(pairs[k].estimate.status, alone.status) << k;
-    EXPECT_EQ(pairs[k].estimate.theta, alone.theta) << k;
-    EXPECT_EQ(pairs[k].estimate.se, alone.se) << k;
+    // The bisection and the pairs' search each end within 0.0001 of the
+    // root; the standard error moves with theta.
+    EXPECT_NEAR(pairs[k].estimate.theta, alone.theta, 2e-4) << k;
+    EXPECT_NEAR(pairs[k].estimate.se, alone.se, 1e-4 * alone.se) << k;
   }
-  EXPECT_EQ(pairs[1].estimate.theta, 0x1.26aa92p+0f);  // the worked example
+  EXPECT_NEAR(pairs[1].estimate.theta, 0x1.26aa92p+0f, 2e-4);  // the worked example
 }
 
 TEST(Jackknife, FromTheEstimatesWithoutEachLocus) {
@@ -69,7 +71,8 @@ TEST(Jackknife, FromTheEstimatesWithoutEachLocus) {
     const double ps = L * double(all.theta) - (L - 1) * t;
     var += (ps - mean) * (ps - mean);
   }
-  EXPECT_NEAR(j.se, std::sqrt(var / (L - 1) / L), 1e-12);
+  // Each estimate without a locus within 0.0002 of the exact search's.
+  EXPECT_NEAR(j.se, std::sqrt(var / (L - 1) / L), 2e-4 * std::sqrt(double(L)));
 }
 
 TEST(Jackknife, NotKnownWithOneLocus) {

@@ -1,0 +1,169 @@
+// The closed-form score: digamma and trigamma, and the terms of a record.
+#include "estimate/fast_score.h"
+
+#include <cmath>
+
+namespace {
+
+// Below this the series lose accuracy; the recurrence lifts x above it.
+constexpr double kSeriesFrom = 10;
+
+// psi(y) for y >= 10: ln y - 1/(2y) - sum_k B_2k / (2k y^2k), k = 1..6.  The
+// first term left out, 1/(12 y^14), is below 1e-15 there.
+double digammaSeries(double y) {
+  const double r = 1 / y;
+  const double r2 = r * r;
+  const double tail =
+      r2 * (1.0 / 12 -
+            r2 * (1.0 / 120 - r2 * (1.0 / 252 - r2 * (1.0 / 240 - r2 * (1.0 / 132 - r2 * (691.0 / 32760))))));
+  return std::log(y) - 0.5 * r - tail;
+}
+
+// psi'(y) for y >= 10: 1/y + 1/(2y^2) + sum_k B_2k / y^(2k+1), k = 1..6; the
+// first term left out, 7/(6 y^15), is below 1e-14 of the value there.
+double trigammaSeries(double y) {
+  const double r = 1 / y;
+  const double r2 = r * r;
+  const double tail =
+      r * r2 * (1.0 / 6 - r2 * (1.0 / 30 - r2 * (1.0 / 42 - r2 * (1.0 / 30 - r2 * (5.0 / 66 - r2 * (691.0 / 2730))))));
+  return r + 0.5 * r2 + tail;
+}
+
+}  // namespace
+
+double digamma(double x) {
+  // psi(x) = psi(x + 1) - 1/x, summed smallest terms first.
+  double shift = 0;
+  while (x < kSeriesFrom) {
+    shift += 1 / x;
+    x += 1;
+  }
+  return digammaSeries(x) - shift;
+}
+
+double trigamma(double x) {
+  // psi'(x) = psi'(x + 1) + 1/x^2.
+  double shift = 0;
+  while (x < kSeriesFrom) {
+    shift += 1 / (x * x);
+    x += 1;
+  }
+  return trigammaSeries(x) + shift;
+}
+
+double digammaStep(double x, int32_t c, double psiX) {
+  if (c <= kDirectCopies) {
+    double s = 0;
+    for (int32_t k = 0; k < c; ++k) s += 1 / (x + k);
+    return s;
+  }
+  return digammaSeries(x + c) - psiX;
+}
+
+double trigammaStep(double x, int32_t c, double psi1X) {
+  if (c <= kDirectCopies) {
+    double s = 0;
+    for (int32_t k = 0; k < c; ++k) s += 1 / ((x + k) * (x + k));
+    return s;
+  }
+  return psi1X - trigammaSeries(x + c);
+}
+
+void ScoreTerms::build(const SampleData& d, const AlleleFreqTable& p,
+                       const SampleSizeTable& n) {
+  loci_.clear();
+  groups_.clear();
+  terms_.clear();
+  p_.clear();
+  needPsi_.clear();
+  thetaNeedsPsi_ = false;
+  std::vector<int32_t> place;  // allele number of the record to its place in p_, or -1
+  for (int l = 1; l <= d.nloci; ++l) {
+    // Alleles with copies anywhere; fewer than two leave the score unchanged.
+    int32_t shown = 0;
+    for (int a = 1; a <= d.nAlleles[l]; ++a)
+      for (int q = 1; q <= d.npops; ++q)
+        if (d.count[q][l][a] > 0) {
+          ++shown;
+          break;
+        }
+    if (shown < 2) continue;
+    Locus locus;
+    locus.number = l;
+    locus.alleleBegin = static_cast<int32_t>(p_.size());
+    locus.groupBegin = static_cast<int32_t>(groups_.size());
+    place.assign(static_cast<size_t>(d.nAlleles[l]) + 1, -1);
+    for (int a = 1; a <= d.nAlleles[l]; ++a) {
+      if (!(p.freq[l][a] > 0)) continue;
+      place[static_cast<size_t>(a)] = static_cast<int32_t>(p_.size());
+      p_.push_back(p.freq[l][a]);
+      needPsi_.push_back(0);
+    }
+    for (int q = 1; q <= d.npops; ++q) {
+      const int32_t copies = n.size[q][l];
+      if (copies == 0) continue;
+      if (copies > kDirectCopies) thetaNeedsPsi_ = true;
+      Group g;
+      g.n = copies;
+      g.termBegin = static_cast<int32_t>(terms_.size());
+      for (int a = 1; a <= d.nAlleles[l]; ++a) {
+        const int32_t c = d.count[q][l][a];
+        if (c == 0) continue;
+        const int32_t at = place[static_cast<size_t>(a)];
+        terms_.push_back(Term{at, c});
+        if (c > kDirectCopies) needPsi_[static_cast<size_t>(at)] = 1;
+      }
+      g.termEnd = static_cast<int32_t>(terms_.size());
+      groups_.push_back(g);
+    }
+    locus.alleleEnd = static_cast<int32_t>(p_.size());
+    locus.groupEnd = static_cast<int32_t>(groups_.size());
+    loci_.push_back(locus);
+  }
+  psi_.assign(p_.size(), 0);
+}
+
+template <bool kSecond>
+double ScoreTerms::locusSum(const Locus& l, double theta, double psiTheta) const {
+  for (int32_t a = l.alleleBegin; a < l.alleleEnd; ++a)
+    if (needPsi_[static_cast<size_t>(a)]) {
+      const double x = theta * p_[static_cast<size_t>(a)];
+      psi_[static_cast<size_t>(a)] = kSecond ? trigamma(x) : digamma(x);
+    }
+  double total = 0;
+  for (int32_t gi = l.groupBegin; gi < l.groupEnd; ++gi) {
+    const Group& g = groups_[static_cast<size_t>(gi)];
+    double alleles = 0;
+    for (int32_t t = g.termBegin; t < g.termEnd; ++t) {
+      const Term& term = terms_[static_cast<size_t>(t)];
+      const double pa = p_[static_cast<size_t>(term.allele)];
+      const double x = theta * pa;
+      const double psiX = psi_[static_cast<size_t>(term.allele)];
+      alleles += kSecond ? pa * pa * trigammaStep(x, term.c, psiX)
+                        : pa * digammaStep(x, term.c, psiX);
+    }
+    const double copies = kSecond ? trigammaStep(theta, g.n, psiTheta)
+                                 : digammaStep(theta, g.n, psiTheta);
+    total += alleles - copies;
+  }
+  return total;
+}
+
+double ScoreTerms::locusScore(int32_t i, double theta) const {
+  const double psiTheta = thetaNeedsPsi_ ? digamma(theta) : 0;
+  return locusSum<false>(loci_[static_cast<size_t>(i)], theta, psiTheta);
+}
+
+double ScoreTerms::score(double theta) const {
+  const double psiTheta = thetaNeedsPsi_ ? digamma(theta) : 0;
+  double total = 0;
+  for (const Locus& l : loci_) total += locusSum<false>(l, theta, psiTheta);
+  return total;
+}
+
+double ScoreTerms::information(double theta) const {
+  const double psi1Theta = thetaNeedsPsi_ ? trigamma(theta) : 0;
+  double total = 0;
+  for (const Locus& l : loci_) total += locusSum<true>(l, theta, psi1Theta);
+  return total;
+}

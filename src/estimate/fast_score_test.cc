@@ -1,0 +1,209 @@
+// Tests of the closed-form score against the exact sums, and of the
+// search and the loci's series built on it.
+#include "estimate/fast_score.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "estimate/bisection.h"
+#include "estimate/estimate.h"
+#include "estimate/fast_search.h"
+#include "estimate/locus_series.h"
+#include "estimate/score.h"
+#include "estimate/tables.h"
+#include "input/read_data.h"
+#include "records.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr double kEuler = 0.57721566490153286061;
+constexpr double kPi = 3.14159265358979323846;
+
+TEST(FastScore, DigammaAndTrigammaAtKnownPointsAndByTheRecurrence) {
+  EXPECT_NEAR(digamma(1), -kEuler, 1e-14);
+  EXPECT_NEAR(digamma(0.5), -kEuler - 2 * std::log(2.0), 1e-14);
+  EXPECT_NEAR(trigamma(1), kPi * kPi / 6, 1e-14);
+  EXPECT_NEAR(trigamma(0.5), kPi * kPi / 2, 1e-13);
+  // psi(x + 1) - psi(x) = 1/x and psi'(x) - psi'(x + 1) = 1/x^2 on both sides
+  // of the series' threshold and far from it, to the rounding of the
+  // difference of two values of psi near x.
+  for (double x : {1e-9, 1e-3, 0.7, 9.5, 9.999, 10.0, 10.5, 123.25, 1e5, 1e8}) {
+    const double psiRounding = 1e-15 * x * (std::fabs(digamma(x)) + 1);
+    EXPECT_NEAR((digamma(x + 1) - digamma(x)) * x, 1, 1e-14 + psiRounding) << x;
+    EXPECT_NEAR((trigamma(x) - trigamma(x + 1)) * x * x, 1, 1e-14 * (1 + x)) << x;
+  }
+}
+
+// The exact sums over copies, with the sum of the absolute values of their
+// parts as the scale of the error; of one locus when `only` is not 0.
+struct Exact {
+  double score = 0, information = 0, scale = 0, scale2 = 0;
+};
+Exact exactSums(const SampleData& d, const AlleleFreqTable& p, const SampleSizeTable& n,
+                double theta, int only = 0) {
+  Exact e;
+  for (int q = 1; q <= d.npops; ++q)
+    for (int l = 1; l <= d.nloci; ++l) {
+      if (only != 0 && l != only) continue;
+      for (int a = 1; a <= d.nAlleles[l]; ++a) {
+        const double pa = p.freq[l][a];
+        for (int k = 0; k < d.count[q][l][a]; ++k) {
+          const double t = pa / (theta * pa + k);
+          e.score += t;
+          e.information += t * t;
+          e.scale += t;
+          e.scale2 += t * t;
+        }
+      }
+      for (int k = 0; k < n.size[q][l]; ++k) {
+        const double t = 1 / (theta + k);
+        e.score -= t;
+        e.information -= t * t;
+        e.scale += t;
+        e.scale2 += t * t;
+      }
+    }
+  return e;
+}
+
+// A record of `pops` populations at `loci` loci with up to 12 alleles,
+// frequencies spread by a Dirichlet draw per population.
+void randomRecord(SampleData& d, std::mt19937_64& rng, int pops, int loci, int copies) {
+  setDimensions(d, pops, loci, 13);
+  std::uniform_int_distribution<int> alleles(2, 12);
+  std::gamma_distribution<double> gamma(0.7, 1.0);
+  for (int l = 1; l <= loci; ++l) {
+    d.nAlleles[l] = alleles(rng);
+    for (int q = 1; q <= pops; ++q) {
+      std::vector<double> w(static_cast<size_t>(d.nAlleles[l]));
+      for (double& x : w) x = gamma(rng);
+      std::discrete_distribution<int> pick(w.begin(), w.end());
+      for (int a = 1; a <= d.nAlleles[l]; ++a) d.count[q][l][a] = 0;
+      for (int k = 0; k < copies; ++k) ++d.count[q][l][1 + pick(rng)];
+    }
+  }
+}
+
+TEST(FastScore, AgreesWithTheExactSumsToTheStatedError) {
+  std::mt19937_64 rng(7);
+  // Few copies (every count summed directly), many (the series), and a
+  // mixture; theta across the interval.
+  for (int copies : {3, 10, 11, 40, 2000}) {
+    Record d;
+    randomRecord(*d, rng, 6, 5, copies);
+    AlleleFreqTable p;
+    SampleSizeTable n;
+    buildAlleleFreqTable(*d, p);
+    buildSampleSizeTable(*d, n);
+    ScoreTerms terms;
+    terms.build(*d, p, n);
+    for (float theta : {1e-5f, 3e-3f, 0.4f, 1.0f, 7.5f, 65.0f, 900.0f, 1e4f}) {
+      const Exact e = exactSums(*d, p, n, theta);
+      EXPECT_LE(std::fabs(terms.score(theta) - e.score), 1e-10 * e.scale)
+          << copies << " " << theta;
+      EXPECT_LE(std::fabs(terms.information(theta) - e.information), 1e-10 * e.scale2)
+          << copies << " " << theta;
+      // And against the whole estimate's own sums.
+      EXPECT_LE(std::fabs(terms.score(theta) - thetaScore(theta, *d, n, p)),
+                1e-10 * e.scale)
+          << copies << " " << theta;
+    }
+  }
+}
+
+TEST(FastScore, LociWithOneAlleleAreLeftOutAndAddNothing) {
+  Record d;
+  setCounts(*d, {{{4, 0}, {6, 0}}, {{3, 1}, {0, 4}}, {{0, 0}, {0, 0}}});
+  AlleleFreqTable p;
+  SampleSizeTable n;
+  buildAlleleFreqTable(*d, p);
+  buildSampleSizeTable(*d, n);
+  ScoreTerms terms;
+  terms.build(*d, p, n);
+  ASSERT_EQ(terms.informative(), 1);
+  EXPECT_EQ(terms.locusNumber(0), 2);
+  EXPECT_NEAR(terms.score(1.25), thetaScore(1.25f, *d, n, p), 1e-14);
+}
+
+TEST(FastSearch, FindsTheWholeEstimateAndItsStatuses) {
+  // The examples and generated records: the root within the tolerance of
+  // the bisection's, with or without a hint.
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < 6; ++i) {
+    Record d;
+    if (i == 0)
+      ASSERT_TRUE(readData(VURN_SOURCE_DIR "/examples/diploid_study.nex", {}, *d).ok);
+    else if (i == 1)
+      ASSERT_TRUE(readData(VURN_SOURCE_DIR "/examples/haploid_study.nex", {}, *d).ok);
+    else
+      randomRecord(*d, rng, 2 + 3 * i, 4 * i, 30 * i);
+    AlleleFreqTable p;
+    SampleSizeTable n;
+    buildAlleleFreqTable(*d, p);
+    buildSampleSizeTable(*d, n);
+    ScoreTerms terms;
+    terms.build(*d, p, n);
+    const ThetaEstimate exact = estimateTheta(*d);
+    ASSERT_EQ(exact.status, EstimateStatus::Estimated);
+    int evaluations = 0;
+    const auto g = [&](double theta) {
+      ++evaluations;
+      return terms.score(theta);
+    };
+    for (double hint : {0.0, double(exact.theta), 1e-4, 5e3}) {
+      evaluations = 0;
+      const FastRoot r = fastRoot(g, hint);
+      ASSERT_EQ(r.status, EstimateStatus::Estimated);
+      EXPECT_NEAR(r.theta, exact.theta, 2e-4 + 2e-6 * exact.theta) << i << " " << hint;
+      EXPECT_LE(evaluations, 24) << i << " " << hint;
+    }
+    EXPECT_NEAR(std::sqrt(1 / terms.information(exact.theta)), exact.se, 1e-9 * exact.se);
+  }
+  // No change of sign: the same statuses as the whole estimate.
+  struct Case {
+    double (*g)(double);
+    EstimateStatus status;
+  } cases[] = {
+      {[](double) { return 0.0; }, EstimateStatus::Uninformative},
+      {[](double t) { return 1 / t; }, EstimateStatus::AboveInterval},
+      {[](double) { return -2.0; }, EstimateStatus::BelowInterval},
+      {[](double t) { return t > 1 ? 0.0 : 1.0; }, EstimateStatus::AboveInterval},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fastRoot(c.g).status, c.status);
+    EXPECT_EQ(fastRoot(c.g, 3.0).status, c.status);
+  }
+}
+
+TEST(LocusSeries, HoldsEachLocusAcrossItsWindow) {
+  std::mt19937_64 rng(5);
+  Record d;
+  randomRecord(*d, rng, 8, 12, 300);
+  AlleleFreqTable p;
+  SampleSizeTable n;
+  buildAlleleFreqTable(*d, p);
+  buildSampleSizeTable(*d, n);
+  ScoreTerms terms;
+  terms.build(*d, p, n);
+  for (double centre : {2e-4, 0.8, 40.0, 2e3}) {
+    LocusSeries series;
+    series.fit(terms, centre / 8, centre * 8);
+    for (int32_t i = 0; i < terms.informative(); ++i) {
+      double c[kSeriesNodes] = {};
+      series.addLocus(i, 1.0, c);
+      for (int k = 0; k <= 50; ++k) {
+        const double theta = centre / 8 * std::pow(64.0, k / 50.0);
+        ASSERT_TRUE(series.covers(theta));
+        const double want = theta * terms.locusScore(i, theta);
+        const Exact e = exactSums(*d, p, n, theta, terms.locusNumber(i));
+        EXPECT_LE(std::fabs(series.value(c, theta) - want), 1e-11 * theta * e.scale)
+            << centre << " " << i << " " << theta;
+      }
+    }
+  }
+}
+
+}  // namespace
