@@ -3,14 +3,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <new>
 #include <memory>
 
 #include "estimate/estimate.h"
 #include "estimate/bootstrap.h"
 #include "estimate/jackknife.h"
 #include "estimate/pairwise.h"
+#include "estimate/log_likelihood.h"
 #include "estimate/per_locus.h"
+#include "estimate/tables.h"
+#include "estimate/windows.h"
 #include "input/data_file.h"
 #include "input/read_data.h"
 #include "input/sample_data.h"
@@ -41,6 +47,33 @@ LoadedFile load(const std::string& shownName, Read read) {
     }
   }
   return f;
+}
+
+// The log-likelihood on 121 points of theta from a twentieth of the
+// estimate (or half the interval's low end) to twenty times it (or twice
+// the high end), within the search interval, less its value at the
+// estimate.  Empty when memory cannot hold the tables.
+std::vector<CurvePoint> likelihoodCurve(const SampleData& d, const ResultRow& row) {
+  std::vector<CurvePoint> curve;
+  try {
+    AlleleFreqTable p;
+    SampleSizeTable n;
+    buildAlleleFreqTable(d, p);
+    buildSampleSizeTable(d, n);
+    double low = row.theta / 20, high = row.theta * 20;
+    if (row.ciKnown && row.ciLow > 0) low = std::min(low, row.ciLow / 2);
+    if (row.ciKnown && std::isfinite(row.ciHigh)) high = std::max(high, row.ciHigh * 2);
+    low = std::max(low, 1e-5);
+    high = std::min(high, 1e4);
+    const std::vector<double> thetas = logSpacedThetas(low, high, 121);
+    const std::vector<double> values = logLikelihoodCurve(d, p, n, thetas);
+    const double top = logLikelihood(d, p, n, row.theta);
+    for (size_t i = 0; i < thetas.size(); ++i)
+      if (std::isfinite(values[i])) curve.push_back(CurvePoint{thetas[i], values[i] - top});
+  } catch (const std::bad_alloc&) {
+    curve.clear();
+  }
+  return curve;
 }
 
 PartResult partOf(std::string name, const ThetaEstimate& e) {
@@ -106,6 +139,19 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
     for (size_t l = 0; l < loci.size(); ++l)
       row.perLocus.push_back(partOf(r.names.loci[l + 1], loci[l]));
   }
+  if (asked.windowSize > 0) {
+    if (r.names.places.empty()) {
+      row.message = "--window needs the positions of a VCF or BCF file";
+    } else {
+      for (const WindowEstimate& w :
+           windowEstimates(*f.rec, r.names.places,
+                           static_cast<int32_t>(r.names.chromosomes.size()), asked.windowSize,
+                           asked.windowStep))
+        row.windows.push_back(WindowResult{r.names.chromosomes[static_cast<size_t>(w.chrom)],
+                                           w.start, w.end, w.sites, partOf("", w.estimate)});
+    }
+  }
+  if (asked.curve && row.estimated) row.curve = likelihoodCurve(*f.rec, row);
   return row;
 }
 

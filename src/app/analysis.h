@@ -19,6 +19,20 @@ struct PartResult {
   std::string status;
 };
 
+// One window along a chromosome (inputs with positions).
+struct WindowResult {
+  std::string chrom;
+  int64_t start = 0, end = 0;  // 1-based, inclusive
+  int32_t sites = 0;           // sites of the file within the window
+  PartResult result;           // its name is unused
+};
+
+// One point of the composite log-likelihood over theta, for pictures.
+struct CurvePoint {
+  double theta = 0;
+  double logLikelihood = 0;  // less its value at the estimate
+};
+
 // One pair of populations' estimate.
 struct PairResult {
   std::string population1, population2;
@@ -33,6 +47,9 @@ struct StatisticsAsked {
   int32_t bootstrap = 0;  // replicates; 0: none
   uint64_t seed = 1;
   double level = 0.95;
+  int64_t windowSize = 0;  // --window SIZE[:STEP]; 0: none
+  int64_t windowStep = 0;
+  bool curve = false;      // the log-likelihood curve, for --plot
 };
 
 struct ResultRow {
@@ -66,6 +83,10 @@ struct ResultRow {
   bool bootstrapAsked = false;
   bool ciKnown = false;
   double ciLow = 0, ciHigh = 0;
+  // With --window: each window's estimate, in file order.
+  std::vector<WindowResult> windows;
+  // With --plot: the log-likelihood on a grid of theta around the estimate.
+  std::vector<CurvePoint> curve;
 };
 
 struct RecordDeleter {

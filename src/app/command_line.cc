@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/review_command.h"
 #include "app/read_options.h"
 #include "app/result_table.h"
+#include "app/plot.h"
 #include "input/data_format.h"
 #include "input/read_data.h"
 
@@ -29,6 +31,47 @@ bool put(FILE* f, const std::string& text) {
 int outputFailed() {
   std::fprintf(stderr, "vurn: standard output: %s\n", std::strerror(errno));
   return kExitUnreadable;
+}
+
+// Reads SIZE or SIZE:STEP, each a positive whole number; STEP is SIZE when
+// not given.
+bool parseWindow(const std::string& text, int64_t& size, int64_t& step) {
+  const auto whole = [](const std::string& s, int64_t& v) {
+    if (s.empty() || s.size() > 18) return false;
+    v = 0;
+    for (char ch : s) {
+      if (ch < '0' || ch > '9') return false;
+      v = v * 10 + (ch - '0');
+    }
+    return v > 0;
+  };
+  const size_t colon = text.find(':');
+  if (!whole(text.substr(0, colon), size)) return false;
+  if (colon == std::string::npos) {
+    step = size;
+    return true;
+  }
+  return whole(text.substr(colon + 1), step);
+}
+
+// Writes the picture of `rows` to `file`; says why on standard error when
+// it cannot.
+bool writePlot(const std::string& file, const std::vector<ResultRow>& rows, double level) {
+  std::string svg;
+  try {
+    svg = plotSvg(rows, level);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vurn: %s: not enough memory for the picture\n", file.c_str());
+    return false;
+  }
+  FILE* out = std::fopen(file.c_str(), "wb");
+  bool ok = out != nullptr && std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
+  const int error = errno;
+  if (out != nullptr && std::fclose(out) != 0) ok = false;
+  if (!ok)
+    std::fprintf(stderr, "vurn: %s: cannot write the picture: %s\n", file.c_str(),
+                 std::strerror(out == nullptr ? error : errno));
+  return ok;
 }
 
 }  // namespace
@@ -67,6 +110,17 @@ int runCommandLine(int argc, char** argv) {
   app.add_option("--level", asked.level, "Share of the bootstrap's interval (default 0.95)")
       ->check(CLI::Range(0.0, 1.0))
       ->type_name("L");
+  std::string window;
+  app.add_option("--window", window,
+                 "Also theta in windows of SIZE positions every STEP (default SIZE) along each "
+                 "chromosome of a VCF or BCF file: a table (file, chrom, start, end, sites, "
+                 "theta, se, F, status)")
+      ->type_name("SIZE[:STEP]");
+  std::string plotFile;
+  app.add_option("--plot", plotFile,
+                 "Also draw what was asked as an SVG picture: the log-likelihood over theta, "
+                 "and the per-locus, pairwise and window estimates")
+      ->type_name("FILE.svg");
   app.add_flag("--per-locus", asked.perLocus,
                "Also theta from each locus alone: a second table (file, locus, theta, se, F, "
                "status)");
@@ -106,6 +160,9 @@ int runCommandLine(int argc, char** argv) {
       throw CLI::ValidationError("--output, --tsv and --json name different formats");
     if (files.empty() && !convert->parsed() && !inspect->parsed())
       throw CLI::RequiredError("FILE");
+    if (!window.empty() && !parseWindow(window, asked.windowSize, asked.windowStep))
+      throw CLI::ValidationError("--window " + window +
+                                 ": give SIZE or SIZE:STEP, positive whole numbers of positions");
   } catch (const CLI::CallForHelp&) {
     const CLI::App* shown = convert->parsed() ? convert : inspect->parsed() ? inspect : &app;
     std::fputs(shown->help().c_str(), stdout);
@@ -131,6 +188,7 @@ int runCommandLine(int argc, char** argv) {
                         : json || output == "json" ? OutputFormat::Json
                                                    : OutputFormat::Text;
 
+  asked.curve = !plotFile.empty();
   int status = kExitRead;
   std::vector<ResultRow> rows;
   if (format == OutputFormat::Tsv && !put(stdout, tsvHeader(asked.jackknife, asked.bootstrap > 0)))
@@ -150,10 +208,12 @@ int runCommandLine(int argc, char** argv) {
       // Each row as soon as it is known, for pipelines.
       if (!put(stdout, tsvRow(row)) || std::fflush(stdout) != 0) return outputFailed();
     }
-    if (format != OutputFormat::Tsv || asked.perLocus || asked.pairwise)
+    if (format != OutputFormat::Tsv || asked.perLocus || asked.pairwise ||
+        asked.windowSize > 0 || !plotFile.empty())
       rows.push_back(std::move(row));
   }
-  if (format == OutputFormat::Json && !put(stdout, jsonRows(rows, asked.perLocus, asked.pairwise)))
+  if (format == OutputFormat::Json &&
+      !put(stdout, jsonRows(rows, asked.perLocus, asked.pairwise, asked.windowSize > 0)))
     return outputFailed();
   if (format == OutputFormat::Text && !put(stdout, textTable(rows))) return outputFailed();
   // The pairwise and per-locus tables follow the main one, each after a
@@ -164,6 +224,10 @@ int runCommandLine(int argc, char** argv) {
   if (asked.perLocus && format != OutputFormat::Json &&
       !put(stdout, "\n" + (format == OutputFormat::Tsv ? perLocusTsv(rows) : perLocusText(rows))))
     return outputFailed();
+  if (asked.windowSize > 0 && format != OutputFormat::Json &&
+      !put(stdout, "\n" + (format == OutputFormat::Tsv ? windowsTsv(rows) : windowsText(rows))))
+    return outputFailed();
   if (std::fflush(stdout) != 0) return outputFailed();
+  if (!plotFile.empty() && !writePlot(plotFile, rows, asked.level)) return kExitUnreadable;
   return status;
 }

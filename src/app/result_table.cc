@@ -145,7 +145,8 @@ std::vector<std::vector<std::string>> partCells(const std::vector<ResultRow>& ro
 
 }  // namespace
 
-std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus, bool pairwise) {
+std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus, bool pairwise,
+                     bool windows) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
   for (const ResultRow& r : rows) {
     nlohmann::ordered_json o;
@@ -170,7 +171,7 @@ std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus, bool pai
   const auto dump = [](const nlohmann::ordered_json& j) {
     return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   };
-  if (!perLocus && !pairwise) return dump(array);
+  if (!perLocus && !pairwise && !windows) return dump(array);
   nlohmann::ordered_json all;
   all["estimates"] = std::move(array);
   if (pairwise) {
@@ -188,6 +189,24 @@ std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus, bool pai
         pairs.push_back(std::move(o));
       }
     all["pairwise"] = std::move(pairs);
+  }
+  if (windows) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const ResultRow& r : rows)
+      for (const WindowResult& w : r.windows) {
+        nlohmann::ordered_json o;
+        o["file"] = r.file;
+        o["chrom"] = w.chrom;
+        o["start"] = w.start;
+        o["end"] = w.end;
+        o["sites"] = w.sites;
+        o["theta"] = jsonNumber(w.result.estimated, w.result.theta);
+        o["se"] = jsonNumber(w.result.estimated, w.result.se);
+        o["F"] = jsonNumber(w.result.estimated, w.result.F);
+        o["status"] = w.result.status;
+        list.push_back(std::move(o));
+      }
+    all["windows"] = std::move(list);
   }
   if (!perLocus) return dump(all);
   nlohmann::ordered_json loci = nlohmann::ordered_json::array();
@@ -259,6 +278,47 @@ std::string perLocusText(const std::vector<ResultRow>& rows) {
   cells.emplace_back(std::begin(kPartColumns), std::end(kPartColumns));
   for (auto& line : partCells(rows, sixDigits)) cells.push_back(std::move(line));
   return aligned(cells, cells[0].size(), 2, 4);
+}
+
+namespace {
+
+const char* const kWindowColumns[] = {"file", "chrom", "start", "end", "sites",
+                                      "theta", "se",   "F",     "status"};
+
+// The windows' fields, with `number` writing the known numbers.
+template <typename Number>
+std::vector<std::vector<std::string>> windowCells(const std::vector<ResultRow>& rows,
+                                                  Number number) {
+  std::vector<std::vector<std::string>> cells;
+  for (const ResultRow& r : rows)
+    for (const WindowResult& w : r.windows) {
+      const PartResult& e = w.result;
+      cells.push_back({escapeTsv(r.file), escapeTsv(w.chrom), std::to_string(w.start),
+                       std::to_string(w.end), std::to_string(w.sites),
+                       e.estimated ? number(e.theta) : "", e.estimated ? number(e.se) : "",
+                       e.estimated ? number(e.F) : "", e.status});
+    }
+  return cells;
+}
+
+}  // namespace
+
+std::string windowsTsv(const std::vector<ResultRow>& rows) {
+  std::string s;
+  for (const char* c : kWindowColumns) s += std::string(s.empty() ? "" : "\t") + c;
+  s += "\n";
+  for (const auto& line : windowCells(rows, formatShortest)) {
+    for (size_t c = 0; c < line.size(); ++c) s += (c ? "\t" : "") + line[c];
+    s += "\n";
+  }
+  return s;
+}
+
+std::string windowsText(const std::vector<ResultRow>& rows) {
+  std::vector<std::vector<std::string>> cells;
+  cells.emplace_back(std::begin(kWindowColumns), std::end(kWindowColumns));
+  for (auto& line : windowCells(rows, sixDigits)) cells.push_back(std::move(line));
+  return aligned(cells, cells[0].size(), 2, 7);
 }
 
 std::string textTable(const std::vector<ResultRow>& rows) {

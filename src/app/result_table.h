@@ -22,9 +22,10 @@ std::string tsvRow(const ResultRow& row);
 // is not known (a standard error that is not a number included).  Bytes of
 // names that are not UTF-8 are written as U+FFFD.  With `perLocus`, an
 // object instead: "estimates" holds that array, "per_locus" one object per
-// file and locus (file, locus, theta, se, F, status).
+// file and locus (file, locus, theta, se, F, status); likewise "pairwise"
+// with `pairwise` and "windows" with `windows`.
 std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus = false,
-                     bool pairwise = false);
+                     bool pairwise = false, bool windows = false);
 
 // The pairwise table: a header (file, population1, population2, theta, se,
 // F, status) and a row per file and pair, as TSV; for people, each file's
@@ -36,6 +37,11 @@ std::string pairwiseText(const std::vector<ResultRow>& rows);
 // per file and locus, as TSV or aligned for people.
 std::string perLocusTsv(const std::vector<ResultRow>& rows);
 std::string perLocusText(const std::vector<ResultRow>& rows);
+
+// The windows' table: a header (file, chrom, start, end, sites, theta, se,
+// F, status) and a row per file and window, as TSV or aligned for people.
+std::string windowsTsv(const std::vector<ResultRow>& rows);
+std::string windowsText(const std::vector<ResultRow>& rows);
 
 // An aligned table for people: numbers to six significant digits.
 std::string textTable(const std::vector<ResultRow>& rows);

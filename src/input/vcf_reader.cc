@@ -332,6 +332,11 @@ struct SiteLoop {
   std::vector<int64_t> counts;  // [a * npops + p - 1], a the VCF allele index
   int32_t npops = 0;
   uint64_t sites = 0;
+  // Each locus's place, [0] unused, and the chromosomes seen, for windows.
+  std::vector<SitePlace> places{SitePlace{}};
+  std::vector<std::string> chromosomes;
+  int32_t lastRid = -1;  // htslib's number of the chromosome last placed
+  int32_t lastChrom = 0;  // its place in `chromosomes`
 
   // A fault at the current site: "site chrom:pos" then `words`, at the
   // site's line when it is known.
@@ -369,6 +374,18 @@ struct SiteLoop {
     if (!alleles.empty() && bcf_unpack(rec, BCF_UN_STR) < 0)
       return siteFault(": its alleles could not be read");
     const int32_t l = builder.addLocus(site);
+    if (rec->rid != lastRid) {
+      // A new run of sites: the chromosome's name, once per run.
+      const std::string name = bcf_seqname_safe(file.header(), rec);
+      int32_t at = 0;
+      while (at < static_cast<int32_t>(chromosomes.size()) &&
+             chromosomes[static_cast<size_t>(at)] != name)
+        ++at;
+      if (at == static_cast<int32_t>(chromosomes.size())) chromosomes.push_back(name);
+      lastRid = rec->rid;
+      lastChrom = at;
+    }
+    places.push_back(SitePlace{lastChrom, static_cast<int64_t>(rec->pos) + 1});
     for (const int32_t a : alleles) {
       const int32_t j = builder.allele(l, rec->d.allele[a]);
       int64_t* row = counts.data() + static_cast<size_t>(a) * static_cast<size_t>(npops);
@@ -577,7 +594,7 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
   VcfFile file;
   if (Fault f = file.open(fp, indexName, options)) return *f;
   CountBuilder builder;
-  SiteLoop loop{file, builder, options.region, {}, {}, 0, 0};
+  SiteLoop loop{file, builder, options.region, {}, {}, 0, 0, {SitePlace{}}, {}, -1, 0};
   const int ns = file.samples();
   std::vector<std::string> notes;
   if (ns > 0) {
@@ -609,7 +626,11 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
     if (Fault f = readInfoCounts(loop, pops)) return *f;
   }
   ReadOutcome r = finishOutcome(builder, rec);
-  if (r.ok) r.notes = std::move(notes);
+  if (r.ok) {
+    r.notes = std::move(notes);
+    r.names.places = std::move(loop.places);
+    r.names.chromosomes = std::move(loop.chromosomes);
+  }
   return r;
 }
 
