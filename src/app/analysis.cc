@@ -89,7 +89,8 @@ PartResult partOf(std::string name, const ThetaEstimate& e) {
   return part;
 }
 
-ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& asked = {}) {
+ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& asked = {},
+                  WorkProgress* progress = nullptr) {
   ResultRow row;
   row.file = file;
   row.place = f.place;
@@ -116,26 +117,26 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
   }
   row.bootstrapAsked = asked.bootstrap > 0;
   if (row.bootstrapAsked && row.estimated) {
-    const BootstrapResult b = bootstrapTheta(*f.rec, asked.bootstrap, asked.seed, asked.level);
+    const BootstrapResult b = bootstrapTheta(*f.rec, asked.bootstrap, asked.seed, asked.level, progress);
     row.ciKnown = b.known;
     row.ciLow = b.low;
     row.ciHigh = b.high;
   }
   row.jackknifeAsked = asked.jackknife;
   if (asked.jackknife && row.estimated) {
-    const JackknifeResult j = jackknifeTheta(*f.rec);
+    const JackknifeResult j = jackknifeTheta(*f.rec, progress);
     row.jackknifeKnown = j.known;
     row.seJackknife = j.se;
   }
   if (asked.pairwise) {
     row.populationNames.assign(r.names.populations.begin() + 1, r.names.populations.end());
-    for (const PairEstimate& p : pairwiseEstimates(*f.rec))
+    for (const PairEstimate& p : pairwiseEstimates(*f.rec, progress))
       row.pairwise.push_back(PairResult{r.names.populations[static_cast<size_t>(p.p1)],
                                         r.names.populations[static_cast<size_t>(p.p2)],
                                         partOf("", p.estimate)});
   }
   if (asked.perLocus) {
-    const std::vector<ThetaEstimate> loci = perLocusEstimates(*f.rec);
+    const std::vector<ThetaEstimate> loci = perLocusEstimates(*f.rec, progress);
     for (size_t l = 0; l < loci.size(); ++l)
       row.perLocus.push_back(partOf(r.names.loci[l + 1], loci[l]));
   }
@@ -146,7 +147,7 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
       for (const WindowEstimate& w :
            windowEstimates(*f.rec, r.names.places,
                            static_cast<int32_t>(r.names.chromosomes.size()), asked.windowSize,
-                           asked.windowStep))
+                           asked.windowStep, progress))
         row.windows.push_back(WindowResult{r.names.chromosomes[static_cast<size_t>(w.chrom)],
                                            w.start, w.end, w.sites, partOf("", w.estimate)});
     }
@@ -163,8 +164,8 @@ LoadedFile loadFile(const std::string& file, const ReadOptions& options) {
 }
 
 ResultRow analyseFile(const std::string& file, const ReadOptions& options,
-                      const StatisticsAsked& asked) {
-  return analyse(file, loadFile(file, options), asked);
+                      const StatisticsAsked& asked, WorkProgress* progress) {
+  return analyse(file, loadFile(file, options), asked, progress);
 }
 
 ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "estimate/work_progress.h"
 #include "input/read_data.h"
 #include "input/sample_data.h"
 
@@ -107,8 +108,9 @@ struct LoadedFile {
 LoadedFile loadFile(const std::string& file, const ReadOptions& options);
 
 // Reads and estimates the named file; "-" is standard input.
+// Long work tells `progress`, when given, how far it has gone.
 ResultRow analyseFile(const std::string& file, const ReadOptions& options = {},
-                      const StatisticsAsked& asked = {});
+                      const StatisticsAsked& asked = {}, WorkProgress* progress = nullptr);
 
 // The same for bytes in memory, shown as `file`.
 ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,

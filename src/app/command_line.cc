@@ -15,6 +15,7 @@
 #include "app/read_options.h"
 #include "app/result_table.h"
 #include "app/plot.h"
+#include "app/progress_line.h"
 #include "input/data_format.h"
 #include "input/read_data.h"
 
@@ -194,7 +195,9 @@ int runCommandLine(int argc, char** argv) {
   if (format == OutputFormat::Tsv && !put(stdout, tsvHeader(asked.jackknife, asked.bootstrap > 0)))
     return outputFailed();
   for (const std::string& file : files) {
-    ResultRow row = analyseFile(file, read, asked);
+    ProgressLine progress(file);
+    ResultRow row = analyseFile(file, read, asked, &progress);
+    progress.finish();
     for (const std::string& note : row.notes) {
       std::fflush(stdout);
       std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), note.c_str());

@@ -27,7 +27,7 @@ double quantile(const std::vector<double>& v, double q) {
 }  // namespace
 
 BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t seed,
-                               double level) {
+                               double level, WorkProgress* progress) {
   BootstrapResult r;
   if (d.nloci < 1 || replicates < 1) return r;
   ResampledLoci loci;
@@ -68,6 +68,7 @@ BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t
       case EstimateStatus::OutOfMemory:
         return r;
     }
+    if (progress) progress->advanced("replicates", b + 1, replicates);
   }
   if (values.empty()) return r;
   std::sort(values.begin(), values.end());

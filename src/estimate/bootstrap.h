@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "estimate/work_progress.h"
 #include "input/sample_data.h"
 
 struct BootstrapResult {
@@ -23,4 +24,4 @@ struct BootstrapResult {
 // taken from the high bits of a 128-bit product, so the same seed gives the
 // same interval on every machine.
 BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t seed,
-                               double level);
+                               double level, WorkProgress* progress = nullptr);

@@ -8,7 +8,7 @@
 
 #include "estimate/resampling.h"
 
-JackknifeResult jackknifeTheta(const SampleData& d) {
+JackknifeResult jackknifeTheta(const SampleData& d, WorkProgress* progress) {
   JackknifeResult r;
   r.loci = d.nloci;
   if (d.nloci < 2) return r;
@@ -29,6 +29,7 @@ JackknifeResult jackknifeTheta(const SampleData& d) {
     if (at >= 0) weight[static_cast<size_t>(at)] = 1;
     if (e.status != EstimateStatus::Estimated) return r;
     left.push_back(e.theta);
+    if (progress) progress->advanced("loci left out", out, d.nloci);
   }
   double mean = 0;
   for (double t : left) mean += t;

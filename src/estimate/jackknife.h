@@ -5,6 +5,7 @@
 #pragma once
 
 #include "estimate/estimate.h"
+#include "estimate/work_progress.h"
 #include "input/sample_data.h"
 
 struct JackknifeResult {
@@ -17,4 +18,4 @@ struct JackknifeResult {
 // pseudo-values L theta - (L - 1) theta_(i) have the variance whose mean's
 // standard error is the one above.  Not known with fewer than two loci or
 // when a leave-one-out estimate falls outside the interval.
-JackknifeResult jackknifeTheta(const SampleData& d);
+JackknifeResult jackknifeTheta(const SampleData& d, WorkProgress* progress = nullptr);

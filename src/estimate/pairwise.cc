@@ -24,7 +24,8 @@ struct RecordDeleter {
 // Estimates the pairs out[next...] taken in turn until none is left.
 // Returns false when memory cannot hold a pair's record.
 bool estimatePairs(const SampleData& d, std::vector<PairEstimate>& out,
-                   std::atomic<size_t>& next, std::atomic<bool>& failed, double hint) {
+                   std::atomic<size_t>& next, std::atomic<bool>& failed, double hint,
+                   WorkProgress* progress) {
   int32_t room = 1;
   for (int l = 1; l <= d.nloci; ++l) room = std::max(room, d.nAlleles[l] + 1);
   std::unique_ptr<SampleData, RecordDeleter> pair(newSampleData());
@@ -34,6 +35,7 @@ bool estimatePairs(const SampleData& d, std::vector<PairEstimate>& out,
   SampleSizeTable sizes;
   ScoreTerms terms;
   for (size_t i = next++; i < out.size() && !failed; i = next++) {
+    if (progress) progress->advanced("pairs", static_cast<int64_t>(i), static_cast<int64_t>(out.size()));
     PairEstimate& e = out[i];
     // The pair's counts under the whole record's allele numbers: an allele
     // that neither population shows has no copy and is never read.
@@ -64,7 +66,7 @@ bool estimatePairs(const SampleData& d, std::vector<PairEstimate>& out,
 
 }  // namespace
 
-std::vector<PairEstimate> pairwiseEstimates(const SampleData& d) {
+std::vector<PairEstimate> pairwiseEstimates(const SampleData& d, WorkProgress* progress) {
   std::vector<PairEstimate> out;
   double hint = 0;
   try {
@@ -91,12 +93,12 @@ std::vector<PairEstimate> pairwiseEstimates(const SampleData& d) {
   try {
     for (size_t h = 0; h < helpers; ++h)
       threads.emplace_back([&] {
-        if (!estimatePairs(d, out, next, failed, hint)) failed = true;
+        if (!estimatePairs(d, out, next, failed, hint, nullptr)) failed = true;
       });
   } catch (const std::system_error&) {
     // Fewer threads: the ones started and this one share the pairs.
   }
-  if (!estimatePairs(d, out, next, failed, hint)) failed = true;
+  if (!estimatePairs(d, out, next, failed, hint, progress)) failed = true;
   for (std::thread& t : threads) t.join();
   if (failed) return {};
   return out;

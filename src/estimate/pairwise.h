@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "estimate/estimate.h"
+#include "estimate/work_progress.h"
 #include "input/sample_data.h"
 
 struct PairEstimate {
@@ -16,5 +17,7 @@ struct PairEstimate {
 
 // The estimate of every pair (p1, p2), p1 < p2, in the order (1,2), (1,3),
 // ..., (2,3), ...  Empty when memory cannot hold a pair's record.  Prints
-// nothing; the record is only read.
-std::vector<PairEstimate> pairwiseEstimates(const SampleData& d);
+// nothing; the record is only read.  Tells `progress`, when given, how
+// many pairs are done, from the calling thread.
+std::vector<PairEstimate> pairwiseEstimates(const SampleData& d,
+                                           WorkProgress* progress = nullptr);

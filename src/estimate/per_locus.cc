@@ -3,7 +3,7 @@
 
 #include <new>
 
-std::vector<ThetaEstimate> perLocusEstimates(const SampleData& d) {
+std::vector<ThetaEstimate> perLocusEstimates(const SampleData& d, WorkProgress* progress) {
   std::vector<ThetaEstimate> out;
   try {
     out.resize(static_cast<size_t>(d.nloci));
@@ -25,6 +25,7 @@ std::vector<ThetaEstimate> perLocusEstimates(const SampleData& d) {
     one.count.room = room;
     one.count.step = step;
     out[static_cast<size_t>(l - 1)] = estimateTheta(one);
+    if (progress) progress->advanced("loci", l, d.nloci);
   }
   return out;
 }

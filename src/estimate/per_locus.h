@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "estimate/estimate.h"
+#include "estimate/work_progress.h"
 #include "input/sample_data.h"
 
 // The estimate of each locus l of `d`, in [l - 1].  Prints nothing and
-// throws nothing; the record is only read.
-std::vector<ThetaEstimate> perLocusEstimates(const SampleData& d);
+// throws nothing; the record is only read.  Tells `progress`, when given,
+// after each locus.
+std::vector<ThetaEstimate> perLocusEstimates(const SampleData& d,
+                                             WorkProgress* progress = nullptr);

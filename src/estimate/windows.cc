@@ -11,7 +11,8 @@ constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
 
 std::vector<WindowEstimate> windowEstimates(const SampleData& d,
                                             const std::vector<SitePlace>& places,
-                                            int32_t chromosomes, int64_t size, int64_t step) {
+                                            int32_t chromosomes, int64_t size, int64_t step,
+                                            WorkProgress* progress) {
   std::vector<WindowEstimate> out;
   if (size < 1 || step < 1 || places.size() != static_cast<size_t>(d.nloci) + 1) return out;
   std::vector<int32_t> order;  // loci by chromosome, then position
@@ -80,6 +81,7 @@ std::vector<WindowEstimate> windowEstimates(const SampleData& d,
       w.end = end;
       w.sites = view.nloci;
       w.estimate = estimateTheta(view);
+      if (progress) progress->advanced("sites in windows", static_cast<int64_t>(hi), d.nloci);
       try {
         out.push_back(w);
       } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 
 #include "estimate/estimate.h"
 #include "input/data_names.h"
+#include "estimate/work_progress.h"
 #include "input/sample_data.h"
 
 struct WindowEstimate {
@@ -21,8 +22,10 @@ struct WindowEstimate {
 // equal to the size tiles the chromosome), starting at position 1 on each
 // of `chromosomes` chromosomes in order; `places[l]` places locus l of `d`.
 // Windows without a site are left out.  Sites need not be sorted.  Empty
-// when memory cannot hold the windows.  Prints nothing; the record is only
+// when memory cannot hold the windows.  Tells `progress`, when given, how
+// many loci the windows have passed.  Prints nothing; the record is only
 // read.
 std::vector<WindowEstimate> windowEstimates(const SampleData& d,
                                             const std::vector<SitePlace>& places,
-                                            int32_t chromosomes, int64_t size, int64_t step);
+                                            int32_t chromosomes, int64_t size, int64_t step,
+                                            WorkProgress* progress = nullptr);
