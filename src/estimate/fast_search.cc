@@ -85,15 +85,25 @@ FastRoot fastRoot(const std::function<double(double)>& g, double hint) {
   FastRoot r;
   const double uLow = std::log(static_cast<double>(kThetaLow));
   const double uHigh = std::log(static_cast<double>(kThetaHigh));
-  if (hint > 0) {
-    const double a = std::max(std::log(hint) - std::log(8.0), uLow);
-    const double b = std::min(std::log(hint) + std::log(8.0), uHigh);
-    if (a < b) {
-      const double ga = g(std::exp(a)), gb = g(std::exp(b));
-      if (opposite(ga, gb)) {
-        r.theta = std::exp(brent(g, a, b, ga, gb));
+  // From the hint, stepping the way the score's sign points, a factor 1.25
+  // and then 8, until the root is bracketed.
+  if (hint > 0 && hint >= kThetaLow && hint <= kThetaHigh) {
+    // An exact zero on the way proves nothing about a bracket (the score
+    // may be 0 over a stretch): the ends decide then.
+    double u0 = std::log(hint);
+    double g0 = g(hint);
+    for (const double factor : {1.25, 8.0}) {
+      if (g0 == 0) break;
+      const double u1 = g0 > 0 ? std::min(u0 + std::log(factor), uHigh)
+                               : std::max(u0 - std::log(factor), uLow);
+      if (u1 == u0) break;
+      const double g1 = g(std::exp(u1));
+      if (opposite(g0, g1)) {
+        r.theta = std::exp(u0 < u1 ? brent(g, u0, u1, g0, g1) : brent(g, u1, u0, g1, g0));
         return r;
       }
+      u0 = u1;
+      g0 = g1;
     }
   }
   const double gLow = g(static_cast<double>(kThetaLow));

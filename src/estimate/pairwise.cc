@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "estimate/fast_estimate.h"
 #include "estimate/fast_score.h"
 #include "estimate/fast_search.h"
 #include "estimate/tables.h"
@@ -31,9 +32,7 @@ bool estimatePairs(const SampleData& d, std::vector<PairEstimate>& out,
   std::unique_ptr<SampleData, RecordDeleter> pair(newSampleData());
   if (!pair || !setDimensions(*pair, 2, d.nloci, room)) return false;
   for (int l = 1; l <= d.nloci; ++l) pair->nAlleles[l] = d.nAlleles[l];
-  AlleleFreqTable freq;
-  SampleSizeTable sizes;
-  ScoreTerms terms;
+  FastEstimateSpace space;
   for (size_t i = next++; i < out.size() && !failed; i = next++) {
     if (progress) progress->advanced("pairs", static_cast<int64_t>(i), static_cast<int64_t>(out.size()));
     PairEstimate& e = out[i];
@@ -43,23 +42,10 @@ bool estimatePairs(const SampleData& d, std::vector<PairEstimate>& out,
       std::copy_n(d.count[e.p1][l], d.nAlleles[l] + 1, pair->count[1][l]);
       std::copy_n(d.count[e.p2][l], d.nAlleles[l] + 1, pair->count[2][l]);
     }
-    try {
-      buildAlleleFreqTable(*pair, freq);
-      buildSampleSizeTable(*pair, sizes);
-      terms.build(*pair, freq, sizes);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    ThetaEstimate& t = e.estimate;
-    if (terms.informative() == 0) {
-      t.status = EstimateStatus::Uninformative;
-      continue;
-    }
-    const FastRoot r = fastRoot([&](double theta) { return terms.score(theta); }, hint);
-    t.status = r.status;
-    if (r.status != EstimateStatus::Estimated) continue;
-    t.theta = static_cast<float>(r.theta);
-    t.se = std::sqrt(1 / terms.information(t.theta));
+    // Sought near the whole record's estimate, the same for every pair, so
+    // that no result depends on which thread took it.
+    e.estimate = fastEstimateTheta(*pair, space, hint);
+    if (e.estimate.status == EstimateStatus::OutOfMemory) return false;
   }
   return true;
 }

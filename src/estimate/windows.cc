@@ -1,5 +1,8 @@
-// Windows along each chromosome, each estimated on a view of its loci.
+// Windows along each chromosome, each estimated on a view of its loci with
+// the closed-form score.
 #include "estimate/windows.h"
+
+#include "estimate/fast_estimate.h"
 
 #include <algorithm>
 #include <limits>
@@ -37,6 +40,8 @@ std::vector<WindowEstimate> windowEstimates(const SampleData& d,
   const auto placeOf = [&](size_t i) -> const SitePlace& {
     return places[static_cast<size_t>(order[i])];
   };
+  FastEstimateSpace space;
+  double hint = 0;   // the last window's estimate: the next is sought near it
   size_t first = 0;  // the first locus of the current chromosome in `order`
   for (int32_t c = 0; c < chromosomes; ++c) {
     while (first < order.size() && placeOf(first).chrom < c) ++first;
@@ -80,7 +85,9 @@ std::vector<WindowEstimate> windowEstimates(const SampleData& d,
       w.start = start;
       w.end = end;
       w.sites = view.nloci;
-      w.estimate = estimateTheta(view);
+      w.estimate = fastEstimateTheta(view, space, hint);
+      if (w.estimate.status == EstimateStatus::OutOfMemory) return {};
+      if (w.estimate.status == EstimateStatus::Estimated) hint = w.estimate.theta;
       if (progress) progress->advanced("sites in windows", static_cast<int64_t>(hi), d.nloci);
       try {
         out.push_back(w);

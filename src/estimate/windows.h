@@ -1,6 +1,6 @@
 // Theta in windows along the genome, for files that place their sites:
-// each window's estimate from the sites within it alone, with the whole
-// estimate's search, tolerance and standard error.
+// each window's estimate from the sites within it alone, with the
+// closed-form score (fast_estimate.h): a genome holds thousands of windows.
 #pragma once
 
 #include <cstdint>
