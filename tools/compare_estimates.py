@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 """Holds vurn's command-line estimates to the independent check of
 tools/check_estimate.py, which maximises the same likelihood with log-gamma
 functions instead of solving the score by bisection.  theta must agree to
@@ -14,22 +15,17 @@ se_jackknife to the jackknife of the check's own estimates without each
 locus, to 2e-3 of itself.
 
 With --bootstrap N, ci_low and ci_high to the check's own bootstrap: the
-same loci drawn (a Mersenne twister written here, with vurn's mapping of a
-draw to a locus), each replicate's summed likelihood maximised by the check,
-the same quantiles.  vurn finds each replicate's root to 0.0001 or 1e-6 of
-theta, whichever is smaller, from a fitted series of the score: three times
-that, plus the check's own floor (below), is allowed, and an interval end is
-allowed the largest of its replicates' allowances.
-
-With --window SIZE[:STEP] (given once or more, each a run of vurn), the
-windows table of a VCF read here from its GT fields and the --popmap: the
-same windows (start, end, sites) on each chromosome, each window's theta,
-se and F held to the check of its sites alone as the whole estimate is.
-
-The check's floor: its golden-section search sees a difference in the
-log-likelihood L only above the rounding of L's sums, so it places the
-maximum to about se * sqrt(2 * 1e-14 * |L|) (1e-14: a hundred rounding
-steps).
+same loci drawn (std::mt19937_64 written here, and vurn's mapping of a draw
+to a locus), each replicate's summed likelihood maximised by the check, the
+same quantiles.  With --window SIZE[:STEP] (once or more, a run of vurn
+each), the windows table of an uncompressed VCF read here from its GT
+fields and the --popmap: the same windows (start, end, sites) on each
+chromosome, and each window's theta, se and F from the check of its sites
+alone.  vurn finds a replicate's or a window's root by its closed-form
+search, to 0.0001 or 1e-6 of theta, whichever is smaller: three times that,
+plus the check's own floor (fast_allowance), is allowed; an interval's end
+is allowed the largest allowance of the replicates.  The standard error of
+a window at vurn's theta, as above, to 1e-3 of itself.
 
 usage: tools/compare_estimates.py [--per-locus|--pairwise|--jackknife] VURN FILE...
        tools/compare_estimates.py --bootstrap N [--seed S] [--level L] VURN FILE...
@@ -168,17 +164,18 @@ def pooled(counts, l):
     return total
 
 
-def check_floor(theta, se, counts, nloci):
-    """How closely the check's golden section places the maximum: where L
-    moves by less than its rounding (1e-14 of |L|, a hundred rounding steps
-    of the sums), the search cannot tell the points apart."""
+def fast_allowance(theta, se, counts, nloci, single=False):
+    """The allowance in theta of an estimate from vurn's closed-form search,
+    which ends within 0.0001 or 1e-6 of theta, whichever is smaller: three
+    times that, plus the rounding to single precision where vurn keeps
+    theta as a float, plus the check's own floor.  The floor: the check's
+    golden section tells two points apart only where the log-likelihood L
+    differs by more than its rounding (taken as 1e-14 of |L|, a hundred
+    rounding steps of its sums), which places the maximum to about
+    se sqrt(2e-14 |L|)."""
     size = abs(check_estimate.loglik(theta, counts, nloci))
-    return se * math.sqrt(2 * 1e-14 * max(size, 1.0))
-
-
-def whole_allowance(theta, se):
-    """The whole estimate's allowance in theta, as in the default mode."""
-    return 1e-4 + 1e-5 * theta + (theta / 2 ** 23 if theta > 1024 else 0) + 1e-5 * se
+    return (3 * min(1e-4, 1e-6 * theta) + (theta * 2 ** -24 if single else 0)
+            + se * math.sqrt(2e-14 * max(size, 1.0)))
 
 
 # ---------------------------------------------------------------------------
@@ -257,8 +254,7 @@ def bootstrap_interval(counts, nloci, replicates, seed, level):
             continue
         if status == "estimated":
             values.append(theta)
-            allowance = max(allowance, 3 * min(1e-4, 1e-6 * theta)
-                            + check_floor(theta, se, sample, nloci))
+            allowance = max(allowance, fast_allowance(theta, se, sample, nloci))
         else:
             values.append(math.inf if status == "above-interval" else 0.0)
     if not values:
@@ -283,9 +279,12 @@ def check_bootstrap(args):
     out = subprocess.run([a.vurn, "--tsv", "--bootstrap", str(a.bootstrap), "--seed",
                           str(a.seed), "--level", a.level] + a.files,
                          capture_output=True, text=True)
+    if out.returncode != 0:
+        print("vurn ended with status %d: %s" % (out.returncode, out.stderr.strip()))
+        return 1
     rows = [line.split("\t") for line in out.stdout.splitlines()]
     header, rows = rows[0], rows[1:]
-    bad, worst = 0, 0.0
+    bad, worst, share = 0, 0.0, 0.0
     for row in rows:
         r = dict(zip(header, row))
         counts, nloci = check_estimate.read_counts(r["file"])
@@ -307,12 +306,14 @@ def check_bootstrap(args):
                 ok = ok and mine == theirs
             else:
                 worst = max(worst, abs(theirs - mine))
+                share = max(share, abs(theirs - mine) / allowed)
                 ok = ok and abs(theirs - mine) <= allowed
         print("%s: ci %s to %s (check %.9g to %.9g, allowed %.2g)%s"
               % (r["file"], r["ci_low"], r["ci_high"], low, high, allowed,
                  "" if ok else "  DIFFERS"))
         bad += not ok
-    print("largest difference in an interval's end: %.3g" % worst)
+    print("largest difference in an interval's end: %.3g (%.3g of its allowance)"
+          % (worst, share))
     return 1 if bad else 0
 
 
@@ -398,6 +399,11 @@ def check_windows(args):
         step = int(step) if step else size
         out = subprocess.run([a.vurn, "--tsv", "--window", shape, "--popmap", a.popmap]
                              + a.files, capture_output=True, text=True)
+        if out.returncode != 0:
+            print("--window %s: vurn ended with status %d: %s"
+                  % (shape, out.returncode, out.stderr.strip()))
+            bad += 1
+            continue
         table = out.stdout.split("\n\n")[1] if "\n\n" in out.stdout else ""
         lines = [line.split("\t") for line in table.splitlines()]
         theirs = [dict(zip(lines[0], line)) for line in lines[1:]]
@@ -423,7 +429,7 @@ def check_windows(args):
                 bad += 1
                 continue
             compared += 1
-            status, theta, _ = check_status(counts, sites)
+            status, theta, check_se = check_status(counts, sites)
             if status != "estimated" or r["status"] != "estimated":
                 ok = status == r["status"]
                 print("%s: vurn %s, the check %s%s" % (where, r["status"], status,
@@ -432,18 +438,19 @@ def check_windows(args):
                 continue
             t, s, f = float(r["theta"]), float(r["se"]), float(r["F"])
             se = check_estimate.standard_error(t, counts, sites)
-            allowed = whole_allowance(theta, s)
+            allowed = fast_allowance(theta, check_se, counts, sites, single=True)
             dt, ds = abs(t - theta), abs(s - se) / se
             # F is vurn's own theta turned round; against the check's theta
             # it may move by the allowance in theta times |dF/dtheta|.
             df = abs(f - 1 / (1 + theta))
-            worst = max(worst, dt / theta)
+            worst = max(worst, dt / allowed)
             ok = (dt <= allowed and ds <= 1e-3 and f == 1 / (1 + t)
                   and df <= allowed / (1 + min(t, theta)) ** 2)
-            print("%s: %d sites, theta %.9g (check %.9g), se %.9g (check %.9g), F %.9g%s"
-                  % (where, sites, t, theta, s, se, f, "" if ok else "  DIFFERS"))
+            print("%s: %d site%s, theta %.9g (check %.9g, allowed %.2g), se %.9g (check %.9g), "
+                  "F %.9g%s" % (where, sites, "" if sites == 1 else "s", t, theta, allowed, s, se, f,
+                                "" if ok else "  DIFFERS"))
             bad += not ok
-    print("%d windows compared; largest relative difference in theta: %.3g"
+    print("%d windows compared; largest difference in theta: %.3g of its allowance"
           % (compared, worst))
     return 1 if bad or not compared else 0
 

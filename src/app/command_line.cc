@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -38,10 +39,12 @@ int outputFailed() {
 // not given.
 bool parseWindow(const std::string& text, int64_t& size, int64_t& step) {
   const auto whole = [](const std::string& s, int64_t& v) {
-    if (s.empty() || s.size() > 18) return false;
+    if (s.empty()) return false;
     v = 0;
     for (char ch : s) {
       if (ch < '0' || ch > '9') return false;
+      // v * 10 + digit must stay within 64 bits.
+      if (v > (std::numeric_limits<int64_t>::max() - (ch - '0')) / 10) return false;
       v = v * 10 + (ch - '0');
     }
     return v > 0;
@@ -153,7 +156,9 @@ int runCommandLine(int argc, char** argv) {
   app.add_option("FILE", files, "Data files; - for standard input");
   app.footer(
       "Exit status: 0 when every file was read (whatever its estimate), 1 when a\n"
-      "file could not be read, 2 for a usage error.  See vurn(1).\n");
+      "file could not be read or a statistic asked for could not be made from it\n"
+      "(--window without positions) or the picture could not be written, 2 for a\n"
+      "usage error.  See vurn(1).\n");
   try {
     app.parse(argc, argv);
     if (tsv + json > 1 || ((tsv || json) && app.count("--output") > 0 &&
@@ -161,7 +166,7 @@ int runCommandLine(int argc, char** argv) {
       throw CLI::ValidationError("--output, --tsv and --json name different formats");
     if (files.empty() && !convert->parsed() && !inspect->parsed())
       throw CLI::RequiredError("FILE");
-    if (!window.empty() && !parseWindow(window, asked.windowSize, asked.windowStep))
+    if (app.count("--window") > 0 && !parseWindow(window, asked.windowSize, asked.windowStep))
       throw CLI::ValidationError("--window " + window +
                                  ": give SIZE or SIZE:STEP, positive whole numbers of positions");
   } catch (const CLI::CallForHelp&) {

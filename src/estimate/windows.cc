@@ -50,18 +50,23 @@ std::vector<WindowEstimate> windowEstimates(const SampleData& d,
     if (first == last) continue;
     const int64_t lastPos = placeOf(last - 1).pos;
     size_t lo = first, hi = first;  // the window's loci: [lo, hi)
-    for (int64_t start = 1; start <= lastPos; start += step) {
+    // Starts 1, 1 + step, ... up to the last site; 0 once the next would
+    // pass it (or overflow).
+    for (int64_t start = 1; start > 0 && start <= lastPos;
+         start = step > lastPos - start ? 0 : start + step) {
       // The end, without overflow for sizes near the limit of 64 bits.
-      const int64_t end = size - 1 > kLast - start ? kLast : start + size - 1;
+      const int64_t end = size - 1 > kLast - start ? kLast : start + (size - 1);
       while (lo < last && placeOf(lo).pos < start) ++lo;
       if (hi < lo) hi = lo;
       while (hi < last && placeOf(hi).pos <= end) ++hi;
       if (lo == hi) {
         // No site here: on to the first window that holds the next one,
-        // start + k step >= next - size + 1, less the loop's own step.
+        // the least start + k step >= target = next - (size - 1), less the
+        // loop's own step.  The next site lies past this window's end, so
+        // target > start.
         if (lo == last) break;
-        const int64_t target = placeOf(lo).pos - size + 1;
-        if (target > start + step) start += ((target - start + step - 1) / step - 1) * step;
+        const int64_t target = placeOf(lo).pos - (size - 1);
+        if (target - start > step) start += (target - start - 1) / step * step;
         continue;
       }
       // A record of the window's loci, sharing the counts.
