@@ -23,18 +23,24 @@ ThetaEstimate fastEstimateTheta(const SampleData& d, FastEstimateSpace& space, d
     e.status = EstimateStatus::Uninformative;
     return e;
   }
+  double spread = 0.25;
   if (hint > 0) {
     // One Newton step on h(u) = theta * score from the hint, u = ln theta:
-    // h'(u) = theta * score - theta^2 * information.  It lands near the
-    // root, where the search then brackets it in one step.
-    const double s0 = terms.score(hint), i0 = terms.information(hint);
-    const double slope = hint * s0 - hint * hint * i0;
-    if (slope < 0) {
+    // h'(u) = theta * score - theta^2 * information.  Near the root it
+    // squares the relative error, and the search then brackets the root
+    // within a few times the square of the step.  (A second step costs
+    // more evaluations than it saves: measured on the pairs of 99
+    // populations.)
+    for (int newton = 0; newton < 1; ++newton) {
+      const double s0 = terms.score(hint), i0 = terms.information(hint);
+      const double slope = hint * s0 - hint * hint * i0;
+      if (!(slope < 0)) break;
       const double step = std::max(-2.0, std::min(2.0, -hint * s0 / slope));
       hint *= std::exp(step);
+      spread = std::min(0.25, std::max(4e-6, 4 * step * step));
     }
   }
-  const FastRoot r = fastRoot([&](double theta) { return terms.score(theta); }, hint);
+  const FastRoot r = fastRoot([&](double theta) { return terms.score(theta); }, hint, spread);
   e.status = r.status;
   if (r.status != EstimateStatus::Estimated) return e;
   e.theta = static_cast<float>(r.theta);

@@ -81,18 +81,18 @@ bool opposite(double x, double y) { return (x < 0 && y > 0) || (x > 0 && y < 0);
 
 }  // namespace
 
-FastRoot fastRoot(const std::function<double(double)>& g, double hint) {
+FastRoot fastRoot(const std::function<double(double)>& g, double hint, double spread) {
   FastRoot r;
   const double uLow = std::log(static_cast<double>(kThetaLow));
   const double uHigh = std::log(static_cast<double>(kThetaHigh));
-  // From the hint, stepping the way the score's sign points, a factor 1.25
-  // and then 8, until the root is bracketed.
+  // From the hint, stepping the way the score's sign points, a factor
+  // 1 + spread and then 8, until the root is bracketed.
   if (hint > 0 && hint >= kThetaLow && hint <= kThetaHigh) {
     // An exact zero on the way proves nothing about a bracket (the score
     // may be 0 over a stretch): the ends decide then.
     double u0 = std::log(hint);
     double g0 = g(hint);
-    for (const double factor : {1.25, 8.0}) {
+    for (const double factor : {1 + spread, 8.0}) {
       if (g0 == 0) break;
       const double u1 = g0 > 0 ? std::min(u0 + std::log(factor), uHigh)
                                : std::max(u0 - std::log(factor), uLow);

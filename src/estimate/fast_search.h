@@ -19,8 +19,10 @@ struct FastRoot {
 // positive at either, BelowInterval otherwise.  The root is known to
 // within 0.0001 (the whole estimate's tolerance) or one millionth of
 // theta, whichever is smaller.  With a hint in the interval, the search
-// starts there and steps the way the sign of g points (by a factor 1.25,
-// then 8) to bracket the root, which saves evaluations when the root is
+// starts there and steps the way the sign of g points (by a factor
+// 1 + spread, the hint's expected relative error, then 8) to bracket the
+// root, which saves evaluations when the root is
 // expected near an estimate already made.  g must not be 0 everywhere
 // (callers tell an uninformative record by its counts).
-FastRoot fastRoot(const std::function<double(double)>& g, double hint = 0);
+FastRoot fastRoot(const std::function<double(double)>& g, double hint = 0,
+                  double spread = 0.25);
