@@ -400,6 +400,12 @@ void leftAxis(Svg& s, const Scale& y, const std::vector<Tick>& ticks, double x,
     spans.add(p - kFont / 2, p + kFont / 2);
     s.text(x - 8, p + 4, k.label, "end");
   }
+  // The title clear of the widest label (a log-likelihood of -300000 is
+  // wider than the room the usual labels leave), but never off the page.
+  double widest = 0;
+  for (const Tick& k : ticks)
+    if (y.holds(k.value)) widest = std::max(widest, textWidth(k.label));
+  titleX = std::max(8.0, std::min(titleX, x - 8 - widest - 10));
   if (!title.empty()) s.text(titleX, (y.p0 + y.p1) / 2, title, "middle", 12, "", -90);
 }
 
