@@ -61,7 +61,9 @@ def read_counts(path):
 
 
 def loglik(theta, counts, nloci):
-    total = 0.0
+    # Summed without loss (math.fsum): the standard error's differences of
+    # this sum are small beside it.
+    terms = []
     for l in range(nloci):
         pooled = {}
         for pop in counts:
@@ -72,9 +74,9 @@ def loglik(theta, counts, nloci):
             n = sum(pop[l].values())
             for a, c in pop[l].items():
                 tp = theta * pooled[a] / n_all
-                total += math.lgamma(tp + c) - math.lgamma(tp)
-            total -= math.lgamma(theta + n) - math.lgamma(theta)
-    return total
+                terms += [math.lgamma(tp + c), -math.lgamma(tp)]
+            terms += [-math.lgamma(theta + n), math.lgamma(theta)]
+    return math.fsum(terms)
 
 
 def estimate(counts, nloci):
@@ -88,24 +90,50 @@ def estimate(counts, nloci):
             b = d
         else:
             a = c
-    theta = math.exp((a + b) / 2)
+    theta = refine(math.exp((a + b) / 2), counts, nloci)
     ends = max(loglik(1e-5, counts, nloci), loglik(1e4, counts, nloci))
     if loglik(theta, counts, nloci) <= ends + 1e-9:
         return None  # the likelihood still rises at an end
     return theta, standard_error(theta, counts, nloci)
 
 
+def refine(theta, counts, nloci):
+    """The golden section compares values of the log-likelihood, which near a
+    flat maximum differ by little more than their rounding; the slope there
+    is still well above its rounding.  So theta is refined to the root of
+    the slope, by bisection within 5% of the golden section's answer: the
+    slope by central differences with a step of a hundredth of theta and
+    one Richardson step (error about 1e-8 of theta).  Kept as it is when the
+    slope does not change sign there."""
+    def slope(t):
+        h = t * 1e-2
+        wide = (loglik(t + h, counts, nloci) - loglik(t - h, counts, nloci)) / (2 * h)
+        narrow = (loglik(t + h / 2, counts, nloci) - loglik(t - h / 2, counts, nloci)) / h
+        return (4 * narrow - wide) / 3
+
+    lo, hi = theta * 0.95, theta * 1.05
+    if not (slope(lo) > 0 > slope(hi)):
+        return theta
+    for _ in range(34):
+        mid = (lo + hi) / 2
+        if slope(mid) > 0:
+            lo = mid
+        else:
+            hi = mid
+    return (lo + hi) / 2
+
+
 def standard_error(theta, counts, nloci):
     """sqrt(-1/l''(theta)), l'' by central differences of the log-likelihood
-    with a step of a thousandth of theta, refined by one Richardson step (the
-    error of a step h falls as h^2).  Where the likelihood is very flat (a
+    with a step of a hundredth of theta, refined by one Richardson step (the
+    error of a step h then falls as h^4: about 1e-8 of l'').  Where the likelihood is very flat (a
     standard error many times theta) the differences sink into the rounding
     of the log-gamma sums, and the result is only as good as that."""
     def second(h):
         return (loglik(theta + h, counts, nloci) - 2 * loglik(theta, counts, nloci)
                 + loglik(theta - h, counts, nloci)) / (h * h)
 
-    h = theta * 1e-3
+    h = theta * 1e-2
     d = (4 * second(h / 2) - second(h)) / 3
     return math.sqrt(-1 / d) if d < 0 else float("nan")
 

@@ -95,6 +95,9 @@ def main():
         # maximisation finds theta only to a small share of that error.
         allowed = (1e-4 + 1e-5 * theta + (theta / 2 ** 23 if theta > 1024 else 0)
                    + 1e-5 * s)
+        if pairwise:
+            # Pairs come from the closed-form search.
+            allowed = max(allowed, fast_allowance(theta, s, counts, nloci, single=True))
         dt, ds = abs(t - theta), abs(s - se) / se
         worst = max(worst, dt / theta)
         ok = dt <= allowed and ds <= 1e-3
