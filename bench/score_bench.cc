@@ -12,7 +12,7 @@
 #include "estimate/tables.h"
 #include "input/data_file.h"
 #include "input/sample_data.h"
-#include "reference_score.h"
+#include "estimate/score_reference.h"
 
 namespace {
 

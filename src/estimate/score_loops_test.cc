@@ -12,7 +12,8 @@
 #include "estimate/bisection.h"
 #include "estimate/score.h"
 #include "estimate/tables.h"
-#include "reference_score.h"
+#include "estimate/score_internal.h"
+#include "estimate/score_reference.h"
 #include "test_support.h"
 
 namespace {
@@ -77,12 +78,12 @@ bool sameAt(float theta, const SampleData& d, const Tables& t,
   bool ok = true;
   for (int walk : {0, 1, 2}) {
     for (bool narrow : {false, true}) {
-      scoreWalkForTests = walk;
-      scoreNarrowForTests = narrow;
+      score_detail::scoreWalkForTests = walk;
+      score_detail::scoreNarrowForTests = narrow;
       const double fast = thetaScore(theta, d, t.n, t.f);
       const double fastV = thetaVariance(theta, d, t.n, t.f);
-      scoreWalkForTests = 0;
-      scoreNarrowForTests = false;
+      score_detail::scoreWalkForTests = 0;
+      score_detail::scoreNarrowForTests = false;
       const std::string how = " (walk " + std::to_string(walk) +
                               (narrow ? ", narrow)" : ", widest)");
       EXPECT_TRUE(same(fast, plain)) << where << how << " score at theta " << theta

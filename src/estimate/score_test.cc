@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "records.h"
-#include "reference_score.h"
+#include "estimate/score_reference.h"
 #include "test_support.h"
 
 // The sanitizers bring their own allocator and thread start; these tests

@@ -1,17 +1,10 @@
-// The score and variance of theta written as the plain loops, one division
-// per allele copy and per sample copy.  The estimator's own functions share
-// terms between populations and run populations side by side; the tests hold
-// them to these loops bit for bit.
-#pragma once
+// The plain loops of the score and the variance.
+#include "estimate/score_reference.h"
 
 #include <cstdint>
 
-#include "estimate/tables.h"
-#include "input/sample_data.h"
-
-inline double referenceThetaScore(float theta, const SampleData& d,
-                                  const SampleSizeTable& n,
-                                  const AlleleFreqTable& p) {
+double referenceThetaScore(float theta, const SampleData& d, const SampleSizeTable& n,
+                           const AlleleFreqTable& p) {
   double total = 0;
   if (d.npops < 1) return total;
   const double th = theta;
@@ -31,9 +24,8 @@ inline double referenceThetaScore(float theta, const SampleData& d,
   return total;
 }
 
-inline double referenceThetaVariance(float theta, const SampleData& d,
-                                     const SampleSizeTable& n,
-                                     const AlleleFreqTable& p) {
+double referenceThetaVariance(float theta, const SampleData& d, const SampleSizeTable& n,
+                              const AlleleFreqTable& p) {
   double total = 0;
   const double th = theta;
   if (d.npops >= 1) {
