@@ -2,11 +2,17 @@
 // always give the same bytes.
 //
 //   make_data [options] OUTPUT
-//     --ploidy haploid|diploid   (default diploid)
+//     --ploidy haploid|haploid-apart|diploid   (default diploid; haploid
+//                       writes a row's alleles together, haploid-apart apart)
 //     --pops N          populations, 1..99            (default 99)
 //     --loci N          loci, 1..99                   (default 99)
 //     --individuals N   individuals per population    (default 1000)
-//     --alleles N       allele types per locus, 1..49 (default 8)
+//     --alleles N or MIN:MAX   allele types per locus, 1..49 (default 8);
+//                       MIN:MAX: each locus draws its count between them
+//     --theta T         populations scattered around each locus's
+//                       frequencies, closer for larger T (default: each
+//                       population's frequencies drawn afresh)
+//     --label N         individuals' labels padded to N characters
 //     --missing R       share of allele copies written missing, 0..1 (default 0.02)
 //     --seed N          (default 1)
 #include <cstdio>
@@ -19,9 +25,9 @@ namespace {
 
 [[noreturn]] void usage(const char* why) {
   std::fprintf(stderr,
-               "make_data: %s\nusage: make_data [--ploidy haploid|diploid] "
-               "[--pops N] [--loci N] [--individuals N] [--alleles N] "
-               "[--missing R] [--seed N] OUTPUT\n",
+               "make_data: %s\nusage: make_data [--ploidy haploid|haploid-apart|diploid] "
+               "[--pops N] [--loci N] [--individuals N] [--alleles N|MIN:MAX] "
+               "[--theta T] [--label N] [--missing R] [--seed N] OUTPUT\n",
                why);
   std::exit(2);
 }
@@ -46,8 +52,10 @@ int main(int argc, char** argv) {
     };
     if (a == "--ploidy") {
       const std::string v = value();
-      if (v != "haploid" && v != "diploid") usage("ploidy is haploid or diploid");
+      if (v != "haploid" && v != "haploid-apart" && v != "diploid")
+        usage("ploidy is haploid, haploid-apart or diploid");
       prm.diploid = v == "diploid";
+      prm.apart = v == "haploid-apart";
     } else if (a == "--pops") {
       prm.pops = static_cast<int>(parseLong(value(), 1, 99, "pops must be 1..99"));
     } else if (a == "--loci") {
@@ -55,13 +63,29 @@ int main(int argc, char** argv) {
     } else if (a == "--individuals") {
       prm.individuals = parseLong(value(), 1, 1073741823L, "individuals must be positive");
     } else if (a == "--alleles") {
-      prm.alleles = static_cast<int>(parseLong(value(), 1, 49, "alleles must be 1..49"));
+      const std::string v = value();
+      const size_t colon = v.find(':');
+      if (colon == std::string::npos) {
+        prm.alleles = static_cast<int>(parseLong(v.c_str(), 1, 49, "alleles must be 1..49"));
+      } else {
+        prm.fewestAlleles = static_cast<int>(
+            parseLong(v.substr(0, colon).c_str(), 1, 49, "alleles must be 1..49"));
+        prm.alleles = static_cast<int>(parseLong(v.substr(colon + 1).c_str(),
+                                                 prm.fewestAlleles, 49, "alleles MIN:MAX"));
+      }
     } else if (a == "--missing") {
       char* end;
       const char* v = value();
       prm.missing = std::strtod(v, &end);
       if (*v == 0 || *end || !(prm.missing >= 0 && prm.missing <= 1))
         usage("missing must be 0..1");
+    } else if (a == "--theta") {
+      char* end;
+      const char* v = value();
+      prm.theta = std::strtod(v, &end);
+      if (*v == 0 || *end || !(prm.theta > 0 && prm.theta < 1e9)) usage("theta must be > 0");
+    } else if (a == "--label") {
+      prm.label = static_cast<int>(parseLong(value(), 1, 200, "label must be 1..200"));
     } else if (a == "--seed") {
       prm.seed = static_cast<uint64_t>(parseLong(value(), 0, 0x7fffffffffffffffL, "bad seed"));
     } else if (!a.empty() && a[0] == '-') {

@@ -5,13 +5,19 @@
 # estimating, and the peak memory.  Then the Google Benchmark figures for the
 # reader and one score evaluation.
 #
-#   bench/run.sh [--runs N] [--check] [--small] [--no-gbench]
+#   bench/run.sh [--runs N] [--check] [--small] [--no-gbench] [--sweep]
 #
 #   --runs N      timed runs per file; medians are shown (default 5)
 #   --check       also compute each estimate with the plain loops and compare
 #                 the result lines byte for byte (slow on the 1 GB file)
 #   --small       only the 40 MB diploid file
 #   --no-gbench   skip the Google Benchmark programs
+#   --sweep       instead of the two files, the shapes of data that change
+#                 the work: populations close or far apart, 2 to 49 alleles,
+#                 haploid written together or apart, diploid, missing data,
+#                 long labels, few populations with millions of copies; eight
+#                 at about 40 MB and two at about 1 GB (with --small, the 40 MB
+#                 ones only), then the worst ratio and the worst share
 #
 # Builds what it needs in build-bench/ (Release) and writes the data files to
 # build-bench/data/ (about 1 GB; kept for the next run).  Needs cmake, g++,
@@ -23,13 +29,15 @@ runs=5
 check=0
 small=0
 gbench=1
+sweep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --check) check=1; shift ;;
     --small) small=1; shift ;;
     --no-gbench) gbench=0; shift ;;
-    *) echo "usage: bench/run.sh [--runs N] [--check] [--small] [--no-gbench]" >&2; exit 2 ;;
+    --sweep) sweep=1; shift ;;
+    *) echo "usage: bench/run.sh [--runs N] [--check] [--small] [--no-gbench] [--sweep]" >&2; exit 2 ;;
   esac
 done
 
@@ -50,11 +58,31 @@ files=("diploid_40MB|--ploidy diploid --pops 99 --loci 99 --individuals 1000 --a
 if [ "$small" = 0 ]; then
   files+=("haploid_1GB|--ploidy haploid --pops 99 --loci 99 --individuals 94000 --alleles 8 --missing 0.02 --seed 2")
 fi
+if [ "$sweep" = 1 ]; then
+  # name | generator arguments; each about 40 MB, the last two about 1 GB.
+  files=(
+    "far_dip_8|--ploidy diploid --pops 99 --loci 99 --individuals 1000 --alleles 8 --missing 0.02 --seed 1"
+    "close_dip_2-12|--ploidy diploid --pops 99 --loci 99 --individuals 1000 --alleles 2:12 --theta 20 --missing 0.02 --seed 3"
+    "close_hap_2-12|--ploidy haploid --pops 99 --loci 99 --individuals 3800 --alleles 2:12 --theta 20 --missing 0.02 --seed 4"
+    "close_apart_2-12|--ploidy haploid-apart --pops 99 --loci 99 --individuals 2000 --alleles 2:12 --theta 20 --missing 0.02 --seed 5"
+    "close_dip_49|--ploidy diploid --pops 99 --loci 99 --individuals 1000 --alleles 49 --theta 5 --missing 0.02 --seed 6"
+    "missing_30pc|--ploidy diploid --pops 99 --loci 99 --individuals 1000 --alleles 2:12 --theta 20 --missing 0.3 --seed 7"
+    "labels_60|--ploidy diploid --pops 99 --loci 20 --individuals 2850 --alleles 2:12 --theta 20 --label 60 --missing 0.02 --seed 8"
+    "2pops_1locus|--ploidy haploid --pops 2 --loci 1 --individuals 1700000 --alleles 2:12 --theta 20 --missing 0.02 --seed 9"
+  )
+  if [ "$small" = 0 ]; then
+    files+=(
+      "far_hap_1GB|--ploidy haploid --pops 99 --loci 99 --individuals 94000 --alleles 8 --missing 0.02 --seed 2"
+      "8pops_10M_1GB|--ploidy haploid --pops 8 --loci 1 --individuals 10000000 --alleles 2:12 --theta 20 --missing 0.02 --seed 10"
+    )
+  fi
+fi
+summary=()
 
 now_ns() { date +%s%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '\n%-13s %9s %9s %10s %7s %10s %7s %9s\n' \
+printf '\n%-16s %9s %9s %10s %7s %10s %7s %9s\n' \
   file size "wc -l" "whole run" ratio estimate share "peak mem"
 for entry in "${files[@]}"; do
   name="${entry%%|*}"
@@ -112,9 +140,10 @@ for entry in "${files[@]}"; do
   ratio=$(awk -v a="$run_s" -v b="$wc_s" 'BEGIN { printf "%.1fx", a / b }')
   share=$(awk -v a="$est_s" -v b="$run_s" 'BEGIN { printf "%.0f%%", 100 * a / b }')
   size=$(awk -v b="$bytes" 'BEGIN { printf "%.0f MB", b / 1e6 }')
-  printf '%-13s %9s %8ss %9ss %7s %9ss %7s %9s\n' \
+  printf '%-16s %9s %8ss %9ss %7s %9ss %7s %9s\n' \
     "$name" "$size" "$wc_s" "$run_s" "$ratio" "$est_s" "$share" "$mem_m"
-  echo "              result: $result"
+  echo "                 result: $result"
+  summary+=("$name $(awk -v a="$run_s" -v b="$wc_s" 'BEGIN { print a / b }') $(awk -v a="$est_s" -v b="$run_s" 'BEGIN { print 100 * a / b }') $mem_m")
 
   if [ "$check" = 1 ]; then
     plain=$(  "$build/vurn_phases" --plain "$file" | grep -o 'Estimate of theta: .*')
@@ -130,6 +159,14 @@ echo "(medians of $runs runs; whole run = vurn with the file name and \"quit\" o
 echo " standard input; estimate = tables, search and standard error, timed inside"
 echo " a separate run of the same code; share = estimate / whole run;"
 echo " peak mem = maximum resident set size of vurn, from /usr/bin/time -v)"
+if [ "$sweep" = 1 ]; then
+  printf '%s\n' "${summary[@]}" | sort -k2 -g | tail -1 |
+    awk '{ printf "worst ratio to wc -l: %s, %.1fx\n", $1, $2 }'
+  printf '%s\n' "${summary[@]}" | sort -k3 -g | tail -1 |
+    awk '{ printf "worst estimating share: %s, %.0f%%\n", $1, $3 }'
+  printf '%s\n' "${summary[@]}" | sort -k4 -g | tail -1 |
+    awk '{ printf "most memory: %s, %s MB\n", $1, $4 }'
+fi
 
 if [ "$gbench" = 1 ]; then
   echo
