@@ -2,8 +2,10 @@
 // and estimating (tables, search and standard error).  Prints the result
 // line the program would print, so it can be checked against the program.
 //
-//   vurn_phases [--plain] FILE
+//   vurn_phases [--plain|--exact] FILE
 // prints "read SECONDS" and "estimate SECONDS" lines after the result.  With
+// --exact the search evaluates the exact sums at every point, without the
+// closed form's proofs of their sign.
 // --plain the estimate uses the plain loops that divide once per copy, to
 // check the program's result against them.
 #include <chrono>
@@ -19,6 +21,8 @@
 #include "estimate/tables.h"
 #include "input/data_file.h"
 #include "input/sample_data.h"
+#include "estimate/estimate.h"
+#include "estimate/score_internal.h"
 #include "estimate/score_reference.h"
 
 namespace {
@@ -46,10 +50,12 @@ void reportPlainEstimate(Console& con, const SampleData& d) {
 
 int main(int argc, char** argv) {
   const bool plain = argc == 3 && std::strcmp(argv[1], "--plain") == 0;
-  if (argc != 2 && !plain) {
-    std::fprintf(stderr, "usage: vurn_phases [--plain] FILE\n");
+  const bool exact = argc == 3 && std::strcmp(argv[1], "--exact") == 0;
+  if (argc != 2 && !plain && !exact) {
+    std::fprintf(stderr, "usage: vurn_phases [--plain|--exact] FILE\n");
     return 2;
   }
+  if (exact) score_detail::provenSigns = false;
   const char* fileName = argv[argc - 1];
   FILE* devnull = std::fopen("/dev/null", "w");
   Console quiet{stdin, devnull, stderr};

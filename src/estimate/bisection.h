@@ -1,6 +1,8 @@
 // The bisection search for the root of the score.
 #pragma once
 
+#include <functional>
+
 #include "estimate/score.h"
 
 // The search interval and tolerance of every estimate.
@@ -29,3 +31,7 @@ struct SearchResult {
 SearchResult bisectRoot(ThetaFunction f, float lo, float hi, float tol,
                         const SampleData& d, const SampleSizeTable& n,
                         const AlleleFreqTable& p);
+
+// The same search on any f of theta.
+SearchResult bisectRoot(const std::function<double(float)>& f, float lo, float hi,
+                        float tol);

@@ -5,8 +5,14 @@
 #include <new>
 
 #include "estimate/bisection.h"
+#include "estimate/fast_score.h"
+#include "estimate/score_internal.h"
 #include "estimate/score.h"
 #include "estimate/tables.h"
+
+namespace score_detail {
+bool provenSigns = true;
+}  // namespace score_detail
 
 ThetaEstimate estimateTheta(const SampleData& d) {
   ThetaEstimate e;
@@ -23,8 +29,28 @@ ThetaEstimate estimateTheta(const SampleData& d) {
     e.status = EstimateStatus::OutOfMemory;
     return e;
   }
-  const SearchResult s =
-      bisectRoot(thetaScore, kThetaLow, kThetaHigh, kThetaTolerance, d, sizes, freq);
+  // The search needs only the sign of the score at each point, and whether
+  // it is 0: the closed form gives it wherever its error bound proves it,
+  // the exact sums elsewhere, so the search takes the same steps as on the
+  // exact sums alone.  At the lower end the sign must also survive the
+  // rounding to single precision: the proven value must reach the least
+  // normal float.
+  ScoreTerms terms;
+  bool closedForm = score_detail::provenSigns;
+  try {
+    if (closedForm) terms.build(d, freq, sizes);
+  } catch (const std::bad_alloc&) {
+    closedForm = false;
+  }
+  const auto score = [&](float theta) {
+    if (closedForm) {
+      double bound;
+      const double f = terms.scoreWithBound(theta, bound);
+      if (std::fabs(f) - bound > 0x1p-126) return f;
+    }
+    return thetaScore(theta, d, sizes, freq);
+  };
+  const SearchResult s = bisectRoot(score, kThetaLow, kThetaHigh, kThetaTolerance);
   switch (s.status) {
     case SearchStatus::Found:
       e.theta = s.root;

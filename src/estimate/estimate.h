@@ -20,7 +20,9 @@ struct ThetaEstimate {
   double se = 0;    // its standard error: the square root of -1/l''(theta)
 };
 
-// Estimates theta for `d`.  Prints nothing and throws nothing.
+// Estimates theta for `d`.  Prints nothing and throws nothing.  The result
+// is that of the bisection on the exact sums (thetaScore) at every point;
+// the closed-form score stands in for them where it proves their sign.
 ThetaEstimate estimateTheta(const SampleData& d);
 
 // The status as the command line writes it: "estimated", "above-interval",

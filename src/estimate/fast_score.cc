@@ -19,6 +19,21 @@ double digammaSeries(double y) {
   return std::log(y) - 0.5 * r - tail;
 }
 
+// digammaSeries(y), and in `size` a bound on its error in units of 2^-53:
+// the truncation is below 1e-15 <= 10 units; the value is formed with a
+// logarithm (within a unit of ln y) and a handful of operations on terms
+// below 1, each within a unit: 9 (|ln y| + 1) units in all.
+double digammaSeriesSized(double y, double& size) {
+  const double r = 1 / y;
+  const double r2 = r * r;
+  const double tail =
+      r2 * (1.0 / 12 -
+            r2 * (1.0 / 120 - r2 * (1.0 / 252 - r2 * (1.0 / 240 - r2 * (1.0 / 132 - r2 * (691.0 / 32760))))));
+  const double ln = std::log(y);
+  size = 10 + 9 * (std::fabs(ln) + 1);
+  return ln - 0.5 * r - tail;
+}
+
 // psi'(y) for y >= 10: 1/y + 1/(2y^2) + sum_k B_2k / y^(2k+1), k = 1..6; the
 // first term left out, 7/(6 y^15), is below 1e-14 of the value there.
 double trigammaSeries(double y) {
@@ -39,6 +54,23 @@ double digamma(double x) {
     x += 1;
   }
   return digammaSeries(x) - shift;
+}
+
+double digammaSized(double x, double& size) {
+  double shift = 0;
+  int steps = 0;
+  while (x < kSeriesFrom) {
+    shift += 1 / x;
+    x += 1;
+    ++steps;
+  }
+  const double series = digammaSeriesSized(x, size);
+  // The shift: `steps` additions of terms each within 2 units of 1/(x + j),
+  // (steps + 2) units of the shift; the final subtraction a unit of the
+  // result, at most a unit of (|series| + shift), and |series| is within
+  // the series' size.
+  size += (steps + 3) * shift;
+  return series - shift;
 }
 
 double trigamma(double x) {
@@ -121,6 +153,8 @@ void ScoreTerms::build(const SampleData& d, const AlleleFreqTable& p,
     loci_.push_back(locus);
   }
   psi_.assign(p_.size(), 0);
+  size_.assign(p_.size(), 0);
+  cells_ = static_cast<int64_t>(d.npops) * d.nloci;
 }
 
 template <bool kSecond>
@@ -165,5 +199,79 @@ double ScoreTerms::information(double theta) const {
   const double psi1Theta = thetaNeedsPsi_ ? trigamma(theta) : 0;
   double total = 0;
   for (const Locus& l : loci_) total += locusSum<true>(l, theta, psi1Theta);
+  return total;
+}
+
+// The bound of scoreWithBound.  With u = 2^-53, T the score in exact real
+// arithmetic from the same single-precision frequencies p and theta, S the
+// whole estimate's sums and F the closed form here, |F - S| <= |F - T| +
+// |S - T|, each bounded to first order in u (the factor 1.25 at the end
+// covers the second order many times over):
+//
+// S: each term 1/(theta + k r~), r~ = fl(1/p), is within 5u of its exact
+//   value (r~, k r~, theta + k r~ and the division each round once, and a
+//   relative change e in k r moves theta + k r by at most e of itself); a
+//   population's allele sum A of n terms added in order is then within
+//   (n + 5)u A, its sample sum B within (n + 5)u B, their difference rounds
+//   within u (A + B), and the total over the P L populations and loci within
+//   P L u sum (A + B): in all u sum over P, l of (n + P L + 11)(A + B).
+//
+// F: x = fl(theta p) moves D(x, c) = sum_{k<c} 1/(x + k) by at most u D
+//   (x D'(x) <= D); a direct sum of c <= 10 terms is within 12u D; from the
+//   series, D = psi(x + c) - psi(x) is within the two digammas' sizes
+//   (digammaSized) plus u D.  p D adds u p D; a population's allele terms,
+//   a of them, add a u sum p D, the difference with its D(theta, n) and the
+//   total over P L add (P L + 2) u of (sum p D + D(theta, n)).
+//
+// A and B above are the same sums as sum p D and D(theta, n), so one size
+// serves both: u sum over P, l of (n + P L + a + 14)(sum_a p D + D(theta, n))
+// plus u sum of p times the digammas' sizes.
+double ScoreTerms::locusBound(const Locus& l, double theta, double psiTheta,
+                              double sizeTheta, double& bound) const {
+  for (int32_t a = l.alleleBegin; a < l.alleleEnd; ++a)
+    if (needPsi_[static_cast<size_t>(a)]) {
+      const double x = theta * p_[static_cast<size_t>(a)];
+      psi_[static_cast<size_t>(a)] = digammaSized(x, size_[static_cast<size_t>(a)]);
+    }
+  const double cells = static_cast<double>(cells_);
+  double total = 0;
+  for (int32_t gi = l.groupBegin; gi < l.groupEnd; ++gi) {
+    const Group& g = groups_[static_cast<size_t>(gi)];
+    double alleles = 0, sizes = 0;
+    for (int32_t t = g.termBegin; t < g.termEnd; ++t) {
+      const Term& term = terms_[static_cast<size_t>(t)];
+      const size_t at = static_cast<size_t>(term.allele);
+      const double pa = p_[at];
+      const double x = theta * pa;
+      if (term.c > kDirectCopies) {
+        double sizeXc;
+        alleles += pa * (digammaSeriesSized(x + term.c, sizeXc) - psi_[at]);
+        sizes += pa * (size_[at] + sizeXc);
+      } else {
+        alleles += pa * digammaStep(x, term.c, psi_[at]);
+      }
+    }
+    double copies;
+    if (g.n > kDirectCopies) {
+      double sizeNc;
+      copies = digammaSeriesSized(theta + g.n, sizeNc) - psiTheta;
+      sizes += sizeTheta + sizeNc;
+    } else {
+      copies = digammaStep(theta, g.n, psiTheta);
+    }
+    const double spread = static_cast<double>(g.n) + cells +
+                          static_cast<double>(g.termEnd - g.termBegin) + 14;
+    bound += spread * (std::fabs(alleles) + std::fabs(copies)) + sizes;
+    total += alleles - copies;
+  }
+  return total;
+}
+
+double ScoreTerms::scoreWithBound(double theta, double& bound) const {
+  double sizeTheta = 0;
+  const double psiTheta = thetaNeedsPsi_ ? digammaSized(theta, sizeTheta) : 0;
+  double total = 0, units = 0;
+  for (const Locus& l : loci_) total += locusBound(l, theta, psiTheta, sizeTheta, units);
+  bound = 1.25 * units * 0x1p-53;
   return total;
 }

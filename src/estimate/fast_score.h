@@ -33,6 +33,9 @@ constexpr int32_t kDirectCopies = 10;
 // 1e-14).
 double digamma(double x);
 double trigamma(double x);
+// psi(x), and in `size` a bound on its error in units of 2^-53 (the
+// derivation is in fast_score.cc).
+double digammaSized(double x, double& size);
 
 // D(x, c) and T(x, c) above for x > 0, c >= 0, given psi(x) (or psi'(x))
 // when c > kDirectCopies (unused otherwise).
@@ -58,6 +61,13 @@ class ScoreTerms {
   double score(double theta) const;
   double information(double theta) const;
 
+  // The score as score() gives it, and in `bound` a number no smaller than
+  // its distance from the whole estimate's exact sums (thetaScore of the
+  // record at the same theta) : where |score| > bound, the two have the
+  // same sign and the exact sums are not 0.  The derivation is in
+  // fast_score.cc.
+  double scoreWithBound(double theta, double& bound) const;
+
  private:
   struct Locus {
     int32_t number;
@@ -74,6 +84,8 @@ class ScoreTerms {
   };
   template <bool kSecond>
   double locusSum(const Locus& l, double theta, double psiTheta) const;
+  double locusBound(const Locus& l, double theta, double psiTheta, double sizeTheta,
+                    double& bound) const;
 
   std::vector<Locus> loci_;
   std::vector<Group> groups_;
@@ -82,4 +94,6 @@ class ScoreTerms {
   std::vector<char> needPsi_;   // some population has more than kDirectCopies
   bool thetaNeedsPsi_ = false;  // some population has more than kDirectCopies copies
   mutable std::vector<double> psi_;  // working space: psi(theta*p) per allele
+  mutable std::vector<double> size_;  // and the size of its rounding error, in units
+  int64_t cells_ = 0;                // populations times loci of the record
 };

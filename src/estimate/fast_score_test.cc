@@ -12,6 +12,7 @@
 #include "estimate/fast_search.h"
 #include "estimate/locus_series.h"
 #include "estimate/score.h"
+#include "estimate/score_internal.h"
 #include "estimate/tables.h"
 #include "input/read_data.h"
 #include "records.h"
@@ -203,6 +204,97 @@ TEST(LocusSeries, HoldsEachLocusAcrossItsWindow) {
             << centre << " " << i << " " << theta;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A record that stresses the bound: one population with `huge` copies of
+// which a single one is of a rare allele, others with few, and a locus of
+// many alleles.
+void stressRecord(SampleData& d, std::mt19937_64& rng, int huge) {
+  setDimensions(d, 4, 3, 41);
+  std::uniform_int_distribution<int> few(0, 6);
+  d.nAlleles[1] = 3;
+  d.nAlleles[2] = 40;
+  d.nAlleles[3] = 2;
+  for (int q = 1; q <= 4; ++q)
+    for (int l = 1; l <= 3; ++l)
+      for (int a = 1; a <= d.nAlleles[l]; ++a) d.count[q][l][a] = few(rng);
+  d.count[1][1][1] = huge;
+  d.count[1][1][2] = 1;
+  d.count[2][3][1] = huge / 3;
+}
+
+TEST(FastScoreBound, HoldsTheExactSumsEverywhereAndAtTheRoot) {
+  std::mt19937_64 rng(11);
+  int points = 0, proven = 0;
+  double worst = 0;  // the largest error as a share of its bound
+  for (int round = 0; round < 12; ++round) {
+    Record d;
+    if (round % 3 == 0)
+      stressRecord(*d, rng, round < 6 ? 2000000 : 50000);
+    else
+      randomRecord(*d, rng, 2 + round, 1 + round % 5, round % 2 ? 11 : 300);
+    AlleleFreqTable p;
+    SampleSizeTable n;
+    buildAlleleFreqTable(*d, p);
+    buildSampleSizeTable(*d, n);
+    ScoreTerms terms;
+    terms.build(*d, p, n);
+    // Across the interval, and the floats next to the exact search's root
+    // (where the score is as small as it gets and its sign hardest).
+    std::vector<float> thetas = {1e-5f, 3.1e-4f, 0.02f, 0.7f, 1.0f, 9.99f, 10.0f, 333.3f, 1e4f};
+    score_detail::provenSigns = false;
+    const ThetaEstimate e = estimateTheta(*d);
+    score_detail::provenSigns = true;
+    if (e.status == EstimateStatus::Estimated) {
+      float below = e.theta, above = e.theta;
+      thetas.push_back(e.theta);
+      for (int k = 0; k < 6; ++k) {
+        below = std::nextafter(below, 0.0f);
+        above = std::nextafter(above, 1e9f);
+        thetas.push_back(below);
+        thetas.push_back(above);
+      }
+    }
+    for (float theta : thetas) {
+      double bound = 0;
+      const double f = terms.scoreWithBound(theta, bound);
+      const double exact = thetaScore(theta, *d, n, p);
+      ASSERT_LE(std::fabs(f - exact), bound) << round << " " << theta;
+      worst = std::max(worst, std::fabs(f - exact) / bound);
+      ++points;
+      if (std::fabs(f) > bound) {
+        ++proven;
+        EXPECT_EQ(f > 0, exact > 0);
+        EXPECT_NE(exact, 0.0);
+      }
+    }
+  }
+  // Most points are proven: the bound is not so loose as to be useless.
+  EXPECT_GT(proven, points * 2 / 3) << proven << " of " << points;
+  std::printf("bound: %d of %d points proven; largest error %.3g of its bound\n", proven,
+              points, worst);
+}
+
+TEST(FastScoreBound, TheEstimateIsTheExactSearchsToTheBit) {
+  std::mt19937_64 rng(13);
+  for (int round = 0; round < 16; ++round) {
+    Record d;
+    if (round % 4 == 0)
+      stressRecord(*d, rng, 20000 + 1000 * round);
+    else
+      randomRecord(*d, rng, 2 + round % 7, 1 + round % 6, 1 + 37 * round);
+    score_detail::provenSigns = false;
+    const ThetaEstimate exact = estimateTheta(*d);
+    score_detail::provenSigns = true;
+    const ThetaEstimate proven = estimateTheta(*d);
+    EXPECT_EQ(proven.status, exact.status) << round;
+    EXPECT_EQ(proven.theta, exact.theta) << round;
+    EXPECT_EQ(proven.se, exact.se) << round;
   }
 }
 

@@ -125,5 +125,10 @@ void advanceLanes(const double* t, Lane* lanes, int nLanes, BinadeTable& table);
 // serve, whatever the processor offers.  Neither changes any result.
 extern int scoreWalkForTests;
 extern bool scoreNarrowForTests;
+// Whether the whole estimate's search may take the sign of the score from
+// the closed form where its bound proves it (default true); false
+// evaluates the exact sums at every point, for the benchmarks' and the
+// tests' comparisons.  Neither changes any result.
+extern bool provenSigns;
 
 }  // namespace score_detail
