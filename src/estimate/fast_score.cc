@@ -1,7 +1,10 @@
 // The closed-form score: digamma and trigamma, and the terms of a record.
 #include "estimate/fast_score.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -154,6 +157,8 @@ void ScoreTerms::build(const SampleData& d, const AlleleFreqTable& p,
   }
   psi_.assign(p_.size(), 0);
   size_.assign(p_.size(), 0);
+  locusTotal_.assign(loci_.size(), 0);
+  locusUnits_.assign(loci_.size(), 0);
   cells_ = static_cast<int64_t>(d.npops) * d.nloci;
 }
 
@@ -270,8 +275,43 @@ double ScoreTerms::locusBound(const Locus& l, double theta, double psiTheta,
 double ScoreTerms::scoreWithBound(double theta, double& bound) const {
   double sizeTheta = 0;
   const double psiTheta = thetaNeedsPsi_ ? digammaSized(theta, sizeTheta) : 0;
+  const size_t loci = loci_.size();
+  // Each locus's sum and size on its own, then added in locus order: the
+  // same result whether one thread or two did the loci.  A second thread
+  // takes the second half when there are terms enough to repay starting
+  // it (about 30 microseconds, some 4000 terms' logarithms).
+  std::fill(locusTotal_.begin(), locusTotal_.end(), 0.0);
+  std::fill(locusUnits_.begin(), locusUnits_.end(), 0.0);
+  const auto run = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      locusTotal_[i] = locusBound(loci_[i], theta, psiTheta, sizeTheta, locusUnits_[i]);
+  };
+  size_t half = loci;
+  std::thread helper;
+  if (terms_.size() >= kTermsPerThread && loci >= 2 && std::thread::hardware_concurrency() > 1) {
+    // The halves by terms, not by loci.
+    size_t seen = 0;
+    half = 0;
+    while (half < loci && seen < terms_.size() / 2)
+      seen += static_cast<size_t>(groupTerms(loci_[half++]));
+    try {
+      helper = std::thread(run, half, loci);
+    } catch (const std::exception&) {
+      half = loci;  // no thread to be had: this one does them all
+    }
+  }
+  run(0, half);
+  if (helper.joinable()) helper.join();
   double total = 0, units = 0;
-  for (const Locus& l : loci_) total += locusBound(l, theta, psiTheta, sizeTheta, units);
+  for (size_t i = 0; i < loci; ++i) {
+    total += locusTotal_[i];
+    units += locusUnits_[i];
+  }
   bound = 1.25 * units * 0x1p-53;
   return total;
+}
+
+int64_t ScoreTerms::groupTerms(const Locus& l) const {
+  return groups_[static_cast<size_t>(l.groupEnd - 1)].termEnd -
+         groups_[static_cast<size_t>(l.groupBegin)].termBegin;
 }

@@ -65,7 +65,8 @@ class ScoreTerms {
   // its distance from the whole estimate's exact sums (thetaScore of the
   // record at the same theta) : where |score| > bound, the two have the
   // same sign and the exact sums are not 0.  The derivation is in
-  // fast_score.cc.
+  // fast_score.cc.  Large records share the loci with a second thread;
+  // the result does not depend on it.  Allocates nothing.
   double scoreWithBound(double theta, double& bound) const;
 
  private:
@@ -86,6 +87,10 @@ class ScoreTerms {
   double locusSum(const Locus& l, double theta, double psiTheta) const;
   double locusBound(const Locus& l, double theta, double psiTheta, double sizeTheta,
                     double& bound) const;
+  int64_t groupTerms(const Locus& l) const;  // terms of the locus's populations
+
+  // Terms from which scoreWithBound shares its loci with a second thread.
+  static constexpr size_t kTermsPerThread = 100000;
 
   std::vector<Locus> loci_;
   std::vector<Group> groups_;
@@ -96,4 +101,5 @@ class ScoreTerms {
   mutable std::vector<double> psi_;  // working space: psi(theta*p) per allele
   mutable std::vector<double> size_;  // and the size of its rounding error, in units
   int64_t cells_ = 0;                // populations times loci of the record
+  mutable std::vector<double> locusTotal_, locusUnits_;  // per kept locus
 };

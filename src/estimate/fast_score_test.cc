@@ -298,4 +298,31 @@ TEST(FastScoreBound, TheEstimateIsTheExactSearchsToTheBit) {
   }
 }
 
+TEST(FastScoreBound, LargeRecordsShareTheLociWithoutChangingABit) {
+  // Enough terms that a second thread takes half of the loci.
+  std::mt19937_64 rng(17);
+  Record d;
+  randomRecord(*d, rng, 180, 130, 200);  // about 140,000 terms
+  AlleleFreqTable p;
+  SampleSizeTable n;
+  buildAlleleFreqTable(*d, p);
+  buildSampleSizeTable(*d, n);
+  ScoreTerms terms;
+  terms.build(*d, p, n);
+  for (float theta : {0.3f, 4.0f, 80.0f}) {
+    double bound = 0;
+    const double f = terms.scoreWithBound(theta, bound);
+    EXPECT_LE(std::fabs(f - thetaScore(theta, *d, n, p)), bound) << theta;
+    double again = 0;
+    EXPECT_EQ(terms.scoreWithBound(theta, again), f);
+    EXPECT_EQ(again, bound);
+  }
+  score_detail::provenSigns = false;
+  const ThetaEstimate exact = estimateTheta(*d);
+  score_detail::provenSigns = true;
+  const ThetaEstimate proven = estimateTheta(*d);
+  EXPECT_EQ(proven.theta, exact.theta);
+  EXPECT_EQ(proven.se, exact.se);
+}
+
 }  // namespace
