@@ -33,7 +33,7 @@ timed() {
   done | median
 }
 printf '%-34s %9s %7s\n' run seconds ratio
-row() { printf '%-34s %9.2f %7.2f\n' "$1" "$2" "$(echo "$2 / $3" | bc -l)"; }
+row() { printf '%-34s %9.2f %7.2f\n' "$1" "$2" "$(awk -v a="$2" -v b="$3" 'BEGIN { print a / b }')"; }
 plain=$(timed "$study")
 row "40 MB study: plain" "$plain" "$plain"
 for opt in "--bootstrap 1000" "--pairwise" "--jackknife"; do
