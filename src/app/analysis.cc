@@ -94,6 +94,9 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
   ResultRow row;
   row.file = file;
   row.place = f.place;
+  // The columns asked for, known or not, so that every row has them.
+  row.bootstrapAsked = asked.bootstrap > 0;
+  row.jackknifeAsked = asked.jackknife;
   if (!f.outcome.ok) {
     row.status = "unreadable";
     row.message = f.message;
@@ -115,14 +118,12 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
     row.se = e.se;
     row.F = 1.0 / (1.0 + row.theta);
   }
-  row.bootstrapAsked = asked.bootstrap > 0;
   if (row.bootstrapAsked && row.estimated) {
     const BootstrapResult b = bootstrapTheta(*f.rec, asked.bootstrap, asked.seed, asked.level, progress);
     row.ciKnown = b.known;
     row.ciLow = b.low;
     row.ciHigh = b.high;
   }
-  row.jackknifeAsked = asked.jackknife;
   if (asked.jackknife && row.estimated) {
     const JackknifeResult j = jackknifeTheta(*f.rec, progress);
     row.jackknifeKnown = j.known;

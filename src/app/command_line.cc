@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,29 @@ bool parseWindow(const std::string& text, int64_t& size, int64_t& step) {
   return whole(text.substr(colon + 1), step);
 }
 
+// Reads a seed: a whole number from 0 to 2^64 - 1.
+bool parseSeed(const std::string& text, uint64_t& seed) {
+  if (text.empty()) return false;
+  uint64_t v = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(ch - '0');
+    if (v > (std::numeric_limits<uint64_t>::max() - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  seed = v;
+  return true;
+}
+
+// Whether two names are the same file: the same text, or the same device
+// and inode when both exist.
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat x, y;
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+
 // Writes the picture of `rows` to `file`; says why on standard error when
 // it cannot.
 bool writePlot(const std::string& file, const std::vector<ResultRow>& rows, double level) {
@@ -107,9 +131,12 @@ int runCommandLine(int argc, char** argv) {
   app.add_option("--bootstrap", asked.bootstrap,
                  "Also a percentile interval of theta from N samples of loci drawn with "
                  "replacement: the columns ci_low and ci_high")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(1, std::numeric_limits<int32_t>::max()))
       ->type_name("N");
-  app.add_option("--seed", asked.seed, "Seed of the bootstrap's draws (default 1)")
+  // Read as text: a number beyond 64 bits, or below 0, is refused rather
+  // than wrapped or clamped.
+  std::string seedText;
+  app.add_option("--seed", seedText, "Seed of the bootstrap's draws (default 1)")
       ->type_name("S");
   app.add_option("--level", asked.level, "Share of the bootstrap's interval (default 0.95)")
       ->check(CLI::Range(0.0, 1.0))
@@ -166,6 +193,17 @@ int runCommandLine(int argc, char** argv) {
       throw CLI::ValidationError("--output, --tsv and --json name different formats");
     if (files.empty() && !convert->parsed() && !inspect->parsed())
       throw CLI::RequiredError("FILE");
+    if (app.count("--seed") > 0 && !parseSeed(seedText, asked.seed))
+      throw CLI::ValidationError("--seed " + seedText +
+                                 ": give a whole number from 0 to 18446744073709551615");
+    if (!(asked.level >= 0 && asked.level <= 1))  // a NaN passes the range check
+      throw CLI::ValidationError("--level: give a share from 0 to 1");
+    if (app.count("--plot") > 0 && plotFile.empty())
+      throw CLI::ValidationError("--plot: give the name of the SVG file to write");
+    for (const std::string& file : files)
+      if (!plotFile.empty() && sameFile(plotFile, file))
+        throw CLI::ValidationError("--plot " + plotFile +
+                                   ": is one of the data files, which the picture would overwrite");
     if (app.count("--window") > 0 && !parseWindow(window, asked.windowSize, asked.windowStep))
       throw CLI::ValidationError("--window " + window +
                                  ": give SIZE or SIZE:STEP, positive whole numbers of positions");
