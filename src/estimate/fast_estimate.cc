@@ -7,12 +7,16 @@
 
 #include "estimate/fast_search.h"
 
+void buildScoreTerms(const SampleData& d, FastEstimateSpace& space) {
+  buildAlleleFreqTable(d, space.freq);
+  buildSampleSizeTable(d, space.sizes);
+  space.terms.build(d, space.freq, space.sizes);
+}
+
 ThetaEstimate fastEstimateTheta(const SampleData& d, FastEstimateSpace& space, double hint) {
   ThetaEstimate e;
   try {
-    buildAlleleFreqTable(d, space.freq);
-    buildSampleSizeTable(d, space.sizes);
-    space.terms.build(d, space.freq, space.sizes);
+    buildScoreTerms(d, space);
   } catch (const std::bad_alloc&) {
     e.status = EstimateStatus::OutOfMemory;
     return e;

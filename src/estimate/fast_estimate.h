@@ -18,6 +18,10 @@ struct FastEstimateSpace {
   ScoreTerms terms;
 };
 
+// Lays out the tables of `d` and gathers its terms into `space`.  May throw
+// std::bad_alloc.
+void buildScoreTerms(const SampleData& d, FastEstimateSpace& space);
+
 // Estimates theta for `d` with the statuses of the whole estimate; the root
 // is sought first within a factor 8 of `hint` when hint > 0.  Prints
 // nothing and throws nothing (OutOfMemory when the space cannot grow).

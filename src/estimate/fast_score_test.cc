@@ -9,6 +9,7 @@
 
 #include "estimate/bisection.h"
 #include "estimate/estimate.h"
+#include "estimate/fast_estimate.h"
 #include "estimate/fast_search.h"
 #include "estimate/locus_series.h"
 #include "estimate/score.h"
@@ -95,12 +96,11 @@ TEST(FastScore, AgreesWithTheExactSumsToTheStatedError) {
   for (int copies : {3, 10, 11, 40, 2000}) {
     Record d;
     randomRecord(*d, rng, 6, 5, copies);
-    AlleleFreqTable p;
-    SampleSizeTable n;
-    buildAlleleFreqTable(*d, p);
-    buildSampleSizeTable(*d, n);
-    ScoreTerms terms;
-    terms.build(*d, p, n);
+    FastEstimateSpace space;
+    buildScoreTerms(*d, space);
+    const AlleleFreqTable& p = space.freq;
+    const SampleSizeTable& n = space.sizes;
+    const ScoreTerms& terms = space.terms;
     for (float theta : {1e-5f, 3e-3f, 0.4f, 1.0f, 7.5f, 65.0f, 900.0f, 1e4f}) {
       const Exact e = exactSums(*d, p, n, theta);
       EXPECT_LE(std::fabs(terms.score(theta) - e.score), 1e-10 * e.scale)
@@ -118,12 +118,11 @@ TEST(FastScore, AgreesWithTheExactSumsToTheStatedError) {
 TEST(FastScore, LociWithOneAlleleAreLeftOutAndAddNothing) {
   Record d;
   setCounts(*d, {{{4, 0}, {6, 0}}, {{3, 1}, {0, 4}}, {{0, 0}, {0, 0}}});
-  AlleleFreqTable p;
-  SampleSizeTable n;
-  buildAlleleFreqTable(*d, p);
-  buildSampleSizeTable(*d, n);
-  ScoreTerms terms;
-  terms.build(*d, p, n);
+  FastEstimateSpace space;
+  buildScoreTerms(*d, space);
+  const AlleleFreqTable& p = space.freq;
+  const SampleSizeTable& n = space.sizes;
+  const ScoreTerms& terms = space.terms;
   ASSERT_EQ(terms.informative(), 1);
   EXPECT_EQ(terms.locusNumber(0), 2);
   EXPECT_NEAR(terms.score(1.25), thetaScore(1.25f, *d, n, p), 1e-14);
@@ -141,12 +140,9 @@ TEST(FastSearch, FindsTheWholeEstimateAndItsStatuses) {
       ASSERT_TRUE(readData(VURN_SOURCE_DIR "/examples/haploid_study.nex", {}, *d).ok);
     else
       randomRecord(*d, rng, 2 + 3 * i, 4 * i, 30 * i);
-    AlleleFreqTable p;
-    SampleSizeTable n;
-    buildAlleleFreqTable(*d, p);
-    buildSampleSizeTable(*d, n);
-    ScoreTerms terms;
-    terms.build(*d, p, n);
+    FastEstimateSpace space;
+    buildScoreTerms(*d, space);
+    const ScoreTerms& terms = space.terms;
     const ThetaEstimate exact = estimateTheta(*d);
     ASSERT_EQ(exact.status, EstimateStatus::Estimated);
     int evaluations = 0;
@@ -183,12 +179,11 @@ TEST(LocusSeries, HoldsEachLocusAcrossItsWindow) {
   std::mt19937_64 rng(5);
   Record d;
   randomRecord(*d, rng, 8, 12, 300);
-  AlleleFreqTable p;
-  SampleSizeTable n;
-  buildAlleleFreqTable(*d, p);
-  buildSampleSizeTable(*d, n);
-  ScoreTerms terms;
-  terms.build(*d, p, n);
+  FastEstimateSpace space;
+  buildScoreTerms(*d, space);
+  const AlleleFreqTable& p = space.freq;
+  const SampleSizeTable& n = space.sizes;
+  const ScoreTerms& terms = space.terms;
   for (double centre : {2e-4, 0.8, 40.0, 2e3}) {
     LocusSeries series;
     series.fit(terms, centre / 8, centre * 8);
@@ -238,12 +233,11 @@ TEST(FastScoreBound, HoldsTheExactSumsEverywhereAndAtTheRoot) {
       stressRecord(*d, rng, round < 6 ? 2000000 : 50000);
     else
       randomRecord(*d, rng, 2 + round, 1 + round % 5, round % 2 ? 11 : 300);
-    AlleleFreqTable p;
-    SampleSizeTable n;
-    buildAlleleFreqTable(*d, p);
-    buildSampleSizeTable(*d, n);
-    ScoreTerms terms;
-    terms.build(*d, p, n);
+    FastEstimateSpace space;
+    buildScoreTerms(*d, space);
+    const AlleleFreqTable& p = space.freq;
+    const SampleSizeTable& n = space.sizes;
+    const ScoreTerms& terms = space.terms;
     // Across the interval, and the floats next to the exact search's root
     // (where the score is as small as it gets and its sign hardest).
     std::vector<float> thetas = {1e-5f, 3.1e-4f, 0.02f, 0.7f, 1.0f, 9.99f, 10.0f, 333.3f, 1e4f};
@@ -303,12 +297,11 @@ TEST(FastScoreBound, LargeRecordsShareTheLociWithoutChangingABit) {
   std::mt19937_64 rng(17);
   Record d;
   randomRecord(*d, rng, 180, 130, 200);  // about 140,000 terms
-  AlleleFreqTable p;
-  SampleSizeTable n;
-  buildAlleleFreqTable(*d, p);
-  buildSampleSizeTable(*d, n);
-  ScoreTerms terms;
-  terms.build(*d, p, n);
+  FastEstimateSpace space;
+  buildScoreTerms(*d, space);
+  const AlleleFreqTable& p = space.freq;
+  const SampleSizeTable& n = space.sizes;
+  const ScoreTerms& terms = space.terms;
   for (float theta : {0.3f, 4.0f, 80.0f}) {
     double bound = 0;
     const double f = terms.scoreWithBound(theta, bound);

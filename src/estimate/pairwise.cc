@@ -60,14 +60,11 @@ std::vector<PairEstimate> pairwiseEstimates(const SampleData& d, WorkProgress* p
     for (int32_t p1 = 1; p1 <= d.npops; ++p1)
       for (int32_t p2 = p1 + 1; p2 <= d.npops; ++p2) out.push_back(PairEstimate{p1, p2, {}});
     // The pairs' roots are sought first near the whole record's.
-    AlleleFreqTable freq;
-    SampleSizeTable sizes;
-    ScoreTerms terms;
-    buildAlleleFreqTable(d, freq);
-    buildSampleSizeTable(d, sizes);
-    terms.build(d, freq, sizes);
-    const FastRoot whole = fastRoot([&](double theta) { return terms.score(theta); });
-    if (whole.status == EstimateStatus::Estimated) hint = whole.theta;
+    FastEstimateSpace whole;
+    buildScoreTerms(d, whole);
+    const ScoreTerms& terms = whole.terms;
+    const FastRoot root = fastRoot([&](double theta) { return terms.score(theta); });
+    if (root.status == EstimateStatus::Estimated) hint = root.theta;
   } catch (const std::bad_alloc&) {
     return {};
   }

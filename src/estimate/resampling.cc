@@ -8,22 +8,20 @@
 
 bool ResampledLoci::prepare(const SampleData& d) {
   try {
-    buildAlleleFreqTable(d, freq_);
-    buildSampleSizeTable(d, sizes_);
-    terms_.build(d, freq_, sizes_);
+    buildScoreTerms(d, space_);
     place_.assign(static_cast<size_t>(d.nloci) + 1, -1);
-    for (int32_t i = 0; i < terms_.informative(); ++i)
-      place_[static_cast<size_t>(terms_.locusNumber(i))] = i;
+    for (int32_t i = 0; i < space_.terms.informative(); ++i)
+      place_[static_cast<size_t>(space_.terms.locusNumber(i))] = i;
     // The window: a factor 8 either side of the whole record's root, where
     // the replicates' roots fall but for outliers.
-    const FastRoot whole = fastRoot([&](double theta) { return terms_.score(theta); });
+    const FastRoot whole = fastRoot([&](double theta) { return space_.terms.score(theta); });
     fitted_ = whole.status == EstimateStatus::Estimated;
     if (fitted_) {
       centre_ = whole.theta;
       const double low = std::max(centre_ / 8, static_cast<double>(kThetaLow));
       const double high = std::min(centre_ * 8, static_cast<double>(kThetaHigh));
       fitted_ = low < high;
-      if (fitted_) series_.fit(terms_, low, high);
+      if (fitted_) series_.fit(space_.terms, low, high);
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -50,7 +48,7 @@ FastRoot ResampledLoci::root(const std::vector<double>& w) const {
     double s = 0;
     for (int32_t i = 0; i < weights(); ++i)
       if (w[static_cast<size_t>(i)] != 0)
-        s += w[static_cast<size_t>(i)] * terms_.locusScore(i, theta);
+        s += w[static_cast<size_t>(i)] * space_.terms.locusScore(i, theta);
     return theta * s;
   };
   return fastRoot(g, fitted_ ? centre_ : 0);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "estimate/fast_estimate.h"
 #include "estimate/fast_score.h"
 #include "estimate/fast_search.h"
 #include "estimate/locus_series.h"
@@ -26,7 +27,7 @@ class ResampledLoci {
   // when it shows fewer than two alleles and adds nothing to any score.
   int32_t placeOf(int l) const { return place_[static_cast<size_t>(l)]; }
   // Number of weights: the loci that show two alleles or more.
-  int32_t weights() const { return terms_.informative(); }
+  int32_t weights() const { return space_.terms.informative(); }
 
   // The root of the score of the loci weighted by w[0..weights()), with
   // the statuses of the whole estimate (Uninformative when every weight is
@@ -34,9 +35,7 @@ class ResampledLoci {
   FastRoot root(const std::vector<double>& w) const;
 
  private:
-  AlleleFreqTable freq_;
-  SampleSizeTable sizes_;
-  ScoreTerms terms_;
+  FastEstimateSpace space_;   // the record's tables and terms
   LocusSeries series_;
   bool fitted_ = false;
   double centre_ = 0;
