@@ -211,6 +211,8 @@ bool failAt(ReaderState& r, uint64_t offset, FaultKind kind, const std::string& 
     f.kind = FaultKind::ReadFailed;
     f.text = r.fileName;
     f.osError = r.in.osError;
+  } else if (!r.placeFaults) {
+    f.kind = kind;
   } else {
     f.kind = kind;
     SourcePlace at = placeOf(r.in, offset);

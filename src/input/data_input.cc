@@ -113,9 +113,14 @@ bool ensureBytes(DataInput& in, size_t n) {
     if (kept > 0 && in.p != in.buf) std::memmove(in.buf, in.p, kept);
     in.p = in.buf;
     in.end = in.buf + kept;
+    // A regular file is read at the offset of the bytes at hand, not through
+    // the descriptor's own offset, so that several inputs can read parts of
+    // one file at once and an input can move to any place (seekInput).
     ssize_t got;
     do {
-      got = ::read(in.fd, in.buf + kept, kInputBufferSize - kept);
+      got = in.rereadable ? ::pread(in.fd, in.buf + kept, kInputBufferSize - kept,
+                                    static_cast<off_t>(offsetOf(in, in.end)))
+                          : ::read(in.fd, in.buf + kept, kInputBufferSize - kept);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
       in.atEnd = true;
@@ -128,6 +133,29 @@ bool ensureBytes(DataInput& in, size_t n) {
     in.end += got;
   }
   return true;
+}
+
+void openInputAt(DataInput& in, const DataInput& source, unsigned char* buffer,
+                 uint64_t offset) {
+  if (source.fd < 0) {
+    openInputBytes(in, source.origin, source.size);  // bytes start at offset 0
+  } else {
+    openInputFile(in, source.fd, buffer, true);
+    in.size = source.size;
+  }
+  seekInput(in, offset);
+}
+
+void seekInput(DataInput& in, uint64_t offset) {
+  in.failed = false;
+  in.itemAt = offset;
+  if (in.fd < 0) {
+    in.p = in.origin + (offset - in.base);
+    return;
+  }
+  in.base = offset;
+  in.p = in.end = in.buf;
+  in.atEnd = false;
 }
 
 void skipBlanks(DataInput& in) {

@@ -69,6 +69,16 @@ void openInputBytes(DataInput& in, const unsigned char* data, size_t size);
 // that can be read again at any offset to find a place.
 void openInputFile(DataInput& in, int fd, unsigned char* buffer, bool rereadable);
 
+// Sets up `in` to read `source`, a regular file or bytes in memory, from
+// `offset` on, independently of `source` (through `buffer` of
+// kInputBufferSize bytes for a file).
+void openInputAt(DataInput& in, const DataInput& source, unsigned char* buffer,
+                 uint64_t offset);
+
+// Moves `in`, a regular file or bytes in memory, to read next the byte at
+// `offset` (at most the size of the source), as if nothing had failed.
+void seekInput(DataInput& in, uint64_t offset);
+
 // Makes at least `n` unread bytes available (n <= kInputBufferSize), keeping
 // the unread ones; returns false when the source ends first.
 bool ensureBytes(DataInput& in, size_t n);

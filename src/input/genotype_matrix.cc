@@ -8,24 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "input/reader_state.h"
+#include "input/matrix_walk.h"
 
 namespace {
-
-struct MatrixState {
-  ReaderState& r;
-  const FormatSettings& f;
-  SampleData& d;
-  // alleleNumber[l][c]: the allele number of character c at locus l, or 0
-  // while c has not been seen there.  Replaces a search of the locus's
-  // allele characters with one lookup.  A byte is enough: an allele is any
-  // byte but the six blanks, so a locus has at most 250 numbers.
-  uint8_t (*alleleNumber)[256];
-  // rows[l]: the counts of the population being read at locus l, its allele
-  // numbers side by side.
-  int32_t** rows;
-  int row;  // the record's row for that population
-};
 
 // Points rows[] at the record's row `row`.
 void setRows(MatrixState& m, int row) {
@@ -215,6 +200,64 @@ bool readRow(MatrixState& m, int64_t p, bool& endPop, bool& endMatrix) {
 
 }  // namespace
 
+int64_t maxMatrixRows(const FormatSettings& f) {
+  // More rows than this would let a sample size, the copies of one
+  // population at one locus, pass the 32-bit range.
+  return f.ploidy == Ploidy::Diploid ? INT32_MAX / 2 : INT32_MAX;
+}
+
+WalkEnd walkMatrix(MatrixState& m, WalkState& w, uint64_t stopAt,
+                   const std::atomic<bool>* cancel) {
+  ReaderState& r = m.r;
+  const int64_t maxRows = maxMatrixRows(m.f);
+  if (w.next == MatrixNext::Row) setRows(m, rowOf(m, w.npopsRead));
+  // How often a part asks whether it is still wanted: a flag read every
+  // row would cost little, every 1024th costs nothing.
+  constexpr unsigned kCancelEvery = 1024;
+  for (unsigned tick = 0;; ++tick) {
+    if (offsetOf(r.in, r.in.p) >= stopAt) return WalkEnd::Stopped;
+    if (cancel && tick % kCancelEvery == 0 && cancel->load(std::memory_order_relaxed))
+      return WalkEnd::Cancelled;
+    if (w.next == MatrixNext::Label) {
+      const int64_t p = w.npopsRead + 1;
+      // A later label starts right after the previous population's comma,
+      // so it holds the rest of that line, its line end and any indentation.
+      char label[LABELSIZE];
+      ReadStatus s = readLabelText(r.in, ':', label);
+      if (s == ReadStatus::TooLong) {
+        fail(r, FaultKind::LabelTooLong, "", p);
+        return WalkEnd::Fault;
+      }
+      if (s == ReadStatus::Nothing) {
+        failAt(r, offsetOf(r.in, r.in.end), FaultKind::MatrixEnds, "", p);
+        return WalkEnd::Fault;
+      }
+      w.npopsRead = p;
+      // Populations beyond the declared number are read all the same, to
+      // find the first fault of the file, and counted in row 0, which
+      // belongs to no population: the file is refused once the matrix is
+      // read.
+      const int row = rowOf(m, p);
+      if (row != 0) std::memcpy(m.d.popLabel[row], label, LABELSIZE);
+      setRows(m, row);
+      w.next = MatrixNext::Row;
+      continue;
+    }
+    const int64_t p = w.npopsRead;
+    if (w.total == maxRows) {
+      fail(r, FaultKind::TooManyIndividuals, "", p, maxRows);
+      return WalkEnd::Fault;
+    }
+    ++w.total;  // every row counts, even one whose alleles are all missing
+    if (p <= m.npops) ++m.individuals[p];
+    if (!matrixToken(m, p)) return WalkEnd::Fault;  // the individual label
+    bool endPop = false, endMatrix = false;
+    if (!readRow(m, p, endPop, endMatrix)) return WalkEnd::Fault;
+    if (endMatrix) return WalkEnd::MatrixEnded;
+    if (endPop) w.next = MatrixNext::Label;
+  }
+}
+
 bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
   SampleData& d = *r.rec;
   if (readToken(r.in, r.token) == ReadStatus::TooLong)
@@ -231,43 +274,13 @@ bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
   if (!numbers || !rows)
     return fail(r, FaultKind::OutOfMemory, "the allele numbers of " +
                                                std::to_string(d.nloci) + " loci");
-  MatrixState m{r, format, d, numbers.get(), rows.get(), 0};
   r.outcome->individuals.assign(static_cast<size_t>(d.npops) + 1, 0);
   for (int l = 1; l <= d.nloci; ++l) d.nAlleles[l] = 0;
-  int64_t npopsRead = 0;
-  int32_t total = 0;  // individual rows in all populations
-  // More rows than this would let a sample size, the copies of one
-  // population at one locus, pass the 32-bit range.
-  const int32_t maxRows =
-      format.ploidy == Ploidy::Diploid ? INT32_MAX / 2 : INT32_MAX;
-  for (bool endMatrix = false; !endMatrix;) {
-    const int64_t p = npopsRead + 1;
-    // A later label starts right after the previous population's comma, so
-    // it holds the rest of that line, its line end and any indentation.
-    char label[LABELSIZE];
-    ReadStatus s = readLabelText(r.in, ':', label);
-    if (s == ReadStatus::TooLong) return fail(r, FaultKind::LabelTooLong, "", p);
-    if (s == ReadStatus::Nothing)
-      return failAt(r, offsetOf(r.in, r.in.end), FaultKind::MatrixEnds, "", p);
-    npopsRead = p;
-    // Populations beyond the declared number are read all the same, to find
-    // the first fault of the file, and counted in row 0, which belongs to
-    // no population: the file is refused once the matrix is read.
-    if (p <= d.npops) {
-      std::memcpy(d.popLabel[p], label, LABELSIZE);
-      setRows(m, static_cast<int>(p));
-    } else if (p == d.npops + 1) {
-      setRows(m, 0);
-    }
-    for (bool endPop = false; !endPop;) {
-      if (total == maxRows)
-        return fail(r, FaultKind::TooManyIndividuals, "", p, maxRows);
-      ++total;  // every row counts, even one whose alleles are all missing
-      if (p <= d.npops) ++r.outcome->individuals[static_cast<size_t>(p)];
-      if (!matrixToken(m, p)) return false;  // the individual label
-      if (!readRow(m, p, endPop, endMatrix)) return false;
-    }
-  }
+  MatrixState m{r, format, d, d.npops, 0, r.outcome->individuals.data(),
+                numbers.get(), rows.get()};
+  WalkState w;
+  if (readMatrixRows(m, w) != WalkEnd::MatrixEnded) return false;
+  const int64_t npopsRead = w.npopsRead;
   if (readToken(r.in, r.token) == ReadStatus::TooLong)
     return fail(r, FaultKind::TextTooLong, r.token.text);
   if (!tokenIs(r.token, "end;"))
@@ -294,7 +307,7 @@ bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
   MatrixSummary& sum = r.outcome->summary;
   sum.npops = d.npops;
   sum.nloci = d.nloci;
-  sum.individuals = total;
+  sum.individuals = w.total;
   sum.ploidy = format.ploidy;
   sum.missingGiven = format.missingGiven;
   sum.missingSymbol = format.missingSymbol;

@@ -22,6 +22,10 @@ struct ReaderState {
   SampleData* rec = nullptr;
   const char* fileName = "";
   ReadOutcome* outcome = nullptr;
+  // False for a part of the matrix read on another core: its fault only
+  // sends the reading of that part back to the first core, so finding its
+  // place (reading the file again from the start) would be wasted.
+  bool placeFaults = true;
 };
 
 // Records a fault at `offset` in the file and returns false.  When the
