@@ -3,7 +3,8 @@
 // 6; for vcf, a byte of 128 or more adds a population map of the samples
 // ind1 to ind4), the rest is the file.  Besides the sanitizers, it checks that a refused file has its
 // words, and that a file that was read converts to a vurndata file that
-// reads back to the very same counts.
+// reads back to the very same counts; a vurndata file is read again cut in
+// parts (as on several cores) and must give the same outcome.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "estimate/estimate.h"
 #include "input/data_file.h"
 #include "input/data_review.h"
+#include "input/matrix_walk.h"
 #include "input/nexus_writer.h"
 #include "input/read_data.h"
 #include "input/sample_data.h"
@@ -45,6 +47,38 @@ struct Record {
   ~Record() { freeSampleData(d); }
 };
 
+// Reads a vurndata file again with its matrix cut in parts at places that
+// the input chooses (its first two bytes), as a large file is read on
+// several cores, and checks that the outcome is the one reader's `want`:
+// the same fault with its place, or the same record and names.
+void sameInParts(const uint8_t* data, size_t size, const ReadOutcome& want,
+                 const SampleData& d) {
+  if (size < 2) return;
+  const uint64_t a = data[0] * size / 256, b = a + data[1] * (size - a) / 256;
+  setMatrixPartsForTests({a, b});
+  Record rec;
+  const ReadOutcome got = readDataBytes("data.nex", data, size, *rec.d, nullptr);
+  setMatrixPartsForTests({});
+  if (got.ok != want.ok) fault("read in parts: accepted differently");
+  if (!got.ok) {
+    if (faultWords(got.fault) != faultWords(want.fault) || got.fault.line != want.fault.line ||
+        got.fault.column != want.fault.column)
+      fault("read in parts: another fault");
+    return;
+  }
+  const SampleData& x = *rec.d;
+  if (got.names.populations != want.names.populations || got.names.alleles != want.names.alleles ||
+      got.individuals != want.individuals || got.summary.individuals != want.summary.individuals ||
+      x.npops != d.npops || x.nloci != d.nloci)
+    fault("read in parts: other names or rows");
+  for (int l = 1; l <= x.nloci; ++l) {
+    if (x.nAlleles[l] != d.nAlleles[l]) fault("read in parts: other alleles");
+    for (int p = 0; p <= x.npops; ++p)
+      for (int j = 1; j <= x.nAlleles[l]; ++j)
+        if (x.count[p][l][j] != d.count[p][l][j]) fault("read in parts: other counts");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Record rec;
   if (!rec.d) fault("no record");
   const ReadOutcome r = readDataFromBytes(data + 1, size - 1, options, *rec.d);
+  if (options.format == DataFormat::Nexus) sameInParts(data + 1, size - 1, r, *rec.d);
   if (!r.ok) {
     if (faultWords(r.fault).empty()) fault("a refused file without words");
     return 0;
