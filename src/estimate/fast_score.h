@@ -89,8 +89,10 @@ class ScoreTerms {
                     double& bound) const;
   int64_t groupTerms(const Locus& l) const;  // terms of the locus's populations
 
-  // Terms from which scoreWithBound shares its loci with a second thread.
-  static constexpr size_t kTermsPerThread = 100000;
+  // Terms from which scoreWithBound shares its loci with a second thread:
+  // five times the some 4000 terms whose logarithms pay for starting it, so
+  // that every 99-population, 99-locus study uses both cores.
+  static constexpr size_t kTermsPerThread = 20000;
 
   std::vector<Locus> loci_;
   std::vector<Group> groups_;

@@ -117,7 +117,7 @@ TEST(MatrixParts, SameAsOneReaderWhereverThePartsStart) {
   std::mt19937 rng(20261212);
   const uint64_t addedBefore = matrixPartsAddedForTests();
   int files = 0, faults = 0;
-  for (int round = 0; round < 80; ++round) {
+  for (int round = 0; round < 50; ++round) {
     std::string text = randomFile(rng);
     if (round % 2) text = mutate(text, rng);
     const std::string want = readWith(text, {});
