@@ -6,6 +6,7 @@
 
 #include "estimate/bisection.h"
 #include "estimate/fast_score.h"
+#include "estimate/proven_sign.h"
 #include "estimate/score_internal.h"
 #include "estimate/score.h"
 #include "estimate/tables.h"
@@ -31,10 +32,9 @@ ThetaEstimate estimateTheta(const SampleData& d) {
   }
   // The search needs only the sign of the score at each point, and whether
   // it is 0: the closed form gives it wherever its error bound proves it,
-  // the exact sums elsewhere, so the search takes the same steps as on the
-  // exact sums alone.  At the lower end the sign must also survive the
-  // rounding to single precision: the proven value must reach the least
-  // normal float.
+  // or between values of it already met (SignProver), the exact sums
+  // elsewhere, so the search takes the same steps as on the exact sums
+  // alone.
   ScoreTerms terms;
   bool closedForm = score_detail::provenSigns;
   try {
@@ -42,12 +42,10 @@ ThetaEstimate estimateTheta(const SampleData& d) {
   } catch (const std::bad_alloc&) {
     closedForm = false;
   }
+  SignProver prover(terms);
   const auto score = [&](float theta) {
-    if (closedForm) {
-      double bound;
-      const double f = terms.scoreWithBound(theta, bound);
-      if (std::fabs(f) - bound > 0x1p-126) return f;
-    }
+    double proven;
+    if (closedForm && prover.provenScore(theta, proven)) return proven;
     return thetaScore(theta, d, sizes, freq);
   };
   const SearchResult s = bisectRoot(score, kThetaLow, kThetaHigh, kThetaTolerance);

@@ -112,6 +112,7 @@ void ScoreTerms::build(const SampleData& d, const AlleleFreqTable& p,
   p_.clear();
   needPsi_.clear();
   thetaNeedsPsi_ = false;
+  frequencySum_ = 0;
   std::vector<int32_t> place;  // allele number of the record to its place in p_, or -1
   for (int l = 1; l <= d.nloci; ++l) {
     // Alleles with copies anywhere; fewer than two leave the score unchanged.
@@ -146,6 +147,7 @@ void ScoreTerms::build(const SampleData& d, const AlleleFreqTable& p,
         if (c == 0) continue;
         const int32_t at = place[static_cast<size_t>(a)];
         terms_.push_back(Term{at, c});
+        frequencySum_ += p_[static_cast<size_t>(at)];
         if (c > kDirectCopies) needPsi_[static_cast<size_t>(at)] = 1;
       }
       g.termEnd = static_cast<int32_t>(terms_.size());
@@ -309,6 +311,23 @@ double ScoreTerms::scoreWithBound(double theta, double& bound) const {
   }
   bound = 1.25 * units * 0x1p-53;
   return total;
+}
+
+// The curvature.  In exact arithmetic the score is the sum over terms of
+// p D(theta p, c) less the sum over populations and loci of D(theta, n),
+// D(x, c) = sum_{k<c} 1/(x + k).  Twice differentiated, a term gives
+// 2 p^3 sum_{k<c} (theta p + k)^-3 and a population 2 sum_{k<n} (theta +
+// k)^-3, both positive and falling as theta grows, so the score's second
+// derivative lies between minus the second sum and the first.  Each is
+// bounded by its first summand and the integral of the rest,
+// sum_{k<c} (x + k)^-3 <= x^-3 + integral_0^inf (x + t)^-3 dt = x^-3 + x^-2 / 2,
+// which gives 2 / theta^3 + p / theta^2 per term and 2 / theta^3 + 1 / theta^2
+// per population, whatever the counts.  Their sum bounds both.
+double ScoreTerms::curvatureBound(double theta) const {
+  const double terms = static_cast<double>(terms_.size());
+  const double groups = static_cast<double>(groups_.size());
+  return 2 * (terms + groups) / (theta * theta * theta) +
+         (frequencySum_ + groups) / (theta * theta);
 }
 
 int64_t ScoreTerms::groupTerms(const Locus& l) const {

@@ -69,6 +69,11 @@ class ScoreTerms {
   // the result does not depend on it.  Allocates nothing.
   double scoreWithBound(double theta, double& bound) const;
 
+  // A number no smaller than |d^2/dtheta^2| of the score in exact real
+  // arithmetic at any point from theta on (it falls as theta grows); the
+  // derivation is in fast_score.cc.
+  double curvatureBound(double theta) const;
+
  private:
   struct Locus {
     int32_t number;
@@ -103,5 +108,6 @@ class ScoreTerms {
   mutable std::vector<double> psi_;  // working space: psi(theta*p) per allele
   mutable std::vector<double> size_;  // and the size of its rounding error, in units
   int64_t cells_ = 0;                // populations times loci of the record
+  double frequencySum_ = 0;          // p of every term, summed
   mutable std::vector<double> locusTotal_, locusUnits_;  // per kept locus
 };

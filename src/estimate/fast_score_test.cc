@@ -71,24 +71,6 @@ Exact exactSums(const SampleData& d, const AlleleFreqTable& p, const SampleSizeT
   return e;
 }
 
-// A record of `pops` populations at `loci` loci with up to 12 alleles,
-// frequencies spread by a Dirichlet draw per population.
-void randomRecord(SampleData& d, std::mt19937_64& rng, int pops, int loci, int copies) {
-  setDimensions(d, pops, loci, 13);
-  std::uniform_int_distribution<int> alleles(2, 12);
-  std::gamma_distribution<double> gamma(0.7, 1.0);
-  for (int l = 1; l <= loci; ++l) {
-    d.nAlleles[l] = alleles(rng);
-    for (int q = 1; q <= pops; ++q) {
-      std::vector<double> w(static_cast<size_t>(d.nAlleles[l]));
-      for (double& x : w) x = gamma(rng);
-      std::discrete_distribution<int> pick(w.begin(), w.end());
-      for (int a = 1; a <= d.nAlleles[l]; ++a) d.count[q][l][a] = 0;
-      for (int k = 0; k < copies; ++k) ++d.count[q][l][1 + pick(rng)];
-    }
-  }
-}
-
 TEST(FastScore, AgreesWithTheExactSumsToTheStatedError) {
   std::mt19937_64 rng(7);
   // Few copies (every count summed directly), many (the series), and a
@@ -205,23 +187,6 @@ TEST(LocusSeries, HoldsEachLocusAcrossItsWindow) {
 }  // namespace
 
 namespace {
-
-// A record that stresses the bound: one population with `huge` copies of
-// which a single one is of a rare allele, others with few, and a locus of
-// many alleles.
-void stressRecord(SampleData& d, std::mt19937_64& rng, int huge) {
-  setDimensions(d, 4, 3, 41);
-  std::uniform_int_distribution<int> few(0, 6);
-  d.nAlleles[1] = 3;
-  d.nAlleles[2] = 40;
-  d.nAlleles[3] = 2;
-  for (int q = 1; q <= 4; ++q)
-    for (int l = 1; l <= 3; ++l)
-      for (int a = 1; a <= d.nAlleles[l]; ++a) d.count[q][l][a] = few(rng);
-  d.count[1][1][1] = huge;
-  d.count[1][1][2] = 1;
-  d.count[2][3][1] = huge / 3;
-}
 
 TEST(FastScoreBound, HoldsTheExactSumsEverywhereAndAtTheRoot) {
   std::mt19937_64 rng(11);

@@ -1,0 +1,61 @@
+// Signs of the score proven between points where the closed form is known.
+#include "estimate/proven_sign.h"
+
+#include <cmath>
+
+namespace {
+
+// The least normal float: a proven value must survive being rounded to
+// single precision, as the bisection does with the score at its lower end.
+constexpr double kLeastFloat = 0x1p-126;
+
+}  // namespace
+
+// Between a < m < b, where the closed form F is known with its bound beta
+// (scoreWithBound: beta covers both the closed form's distance from the
+// score T in exact real arithmetic and the exact sums' S distance from T),
+// the line L(m) = F(a) + (F(b) - F(a)) w, w = (m - a) / (b - a), is within
+//
+//   |S(m) - T(m)|       <= beta(a): S's part of the bound is made of the
+//                          sums 1/(theta + k r), which fall as theta grows,
+//                          so at m > a it is at most its value at a;
+// + |T(m) - line of T|  <= (m - a)(b - m) / 2 * max |T''| on [a, b], at most
+//                          curvatureBound(a);
+// + |line of T - L(m)|  <= (1 - w)|T(a) - F(a)| + w|T(b) - F(b)|, at most
+//                          the larger of beta(a) and beta(b);
+// + the rounding of L    <= 4u (|F(a)| + |F(b)|) to first order (8u taken)
+//
+// of S(m).  Where |L| exceeds that sum, S(m) has the sign of L and is not
+// 0.  The sum itself is computed in a few roundings, covered by raising it
+// by 2^-20 of itself.
+bool SignProver::provenScore(float theta, double& score) {
+  const double m = theta;
+  const Known* a = nullptr;
+  const Known* b = nullptr;
+  for (int i = 0; i < count_; ++i) {
+    const Known& k = known_[static_cast<size_t>(i)];
+    if (k.theta < m && (!a || k.theta > a->theta)) a = &k;
+    if (k.theta > m && (!b || k.theta < b->theta)) b = &k;
+  }
+  if (a && b) {
+    const double w = (m - a->theta) / (b->theta - a->theta);
+    const double line = a->f + (b->f - a->f) * w;
+    const double curve = 0.5 * (m - a->theta) * (b->theta - m) * terms_.curvatureBound(a->theta);
+    const double error = (curve + a->bound + std::fmax(a->bound, b->bound) +
+                          8 * 0x1p-53 * (std::fabs(a->f) + std::fabs(b->f))) *
+                         (1 + 0x1p-20);
+    if (std::fabs(line) - error > kLeastFloat) {
+      ++interpolated_;
+      score = line;
+      return true;
+    }
+  }
+  double bound;
+  const double f = terms_.scoreWithBound(m, bound);
+  if (count_ < static_cast<int>(known_.size())) known_[static_cast<size_t>(count_++)] = Known{m, f, bound};
+  if (std::fabs(f) - bound > kLeastFloat) {
+    score = f;
+    return true;
+  }
+  return false;
+}
