@@ -40,11 +40,8 @@ bool endsInside(MatrixState& m, int64_t p) {
 // Counts one copy of allele character c at locus l.
 inline bool codeAllele(MatrixState& m, int l, unsigned char c) {
   int j = m.alleleNumber[l][c];
-  if (j == 0) {  // the missing symbol never gets a number
-    if (m.f.missingGiven && c == m.f.missingSymbol) return true;
-    if ((j = newAllele(m, l, c)) == 0) return false;
-  }
-  ++m.rows[l][j];
+  if (j == kUnseen && (j = newAllele(m, l, c)) == 0) return false;
+  ++m.rows[l][j];  // the missing symbol's copies go to the unused element 0
   return true;
 }
 
@@ -54,7 +51,6 @@ inline bool codeAllele(MatrixState& m, int l, unsigned char c) {
 bool readHaploidAlleles(MatrixState& m, int64_t p) {
   DataInput& in = m.r.in;
   const int nloci = m.d.nloci;
-  const int missing = m.f.missingGiven ? m.f.missingSymbol : -1;
   int32_t* const* counts = m.rows;
   const uint8_t(*numbers)[256] = m.alleleNumber;
   const unsigned char* s = in.p;
@@ -77,8 +73,7 @@ bool readHaploidAlleles(MatrixState& m, int64_t p) {
       for (int l = 1; l < nloci; ++l, ++q, ++row, ++number) {
         const unsigned c = *q;
         size_t j = (*number)[c];
-        if (j == 0) {  // the missing symbol never gets a number
-          if (static_cast<int>(c) == missing) continue;
+        if (j == kUnseen) {
           const int k = newAllele(m, l, static_cast<unsigned char>(c));
           if (k == 0) return false;
           j = static_cast<size_t>(k);
@@ -103,9 +98,8 @@ bool readHaploidAlleles(MatrixState& m, int64_t p) {
       s = in.p;
       end = in.end;
     }
-    if (c == missing) continue;
     int j = numbers[l][c];
-    if (j == 0 && (j = newAllele(m, l, static_cast<unsigned char>(c))) == 0)
+    if (j == kUnseen && (j = newAllele(m, l, static_cast<unsigned char>(c))) == 0)
       return false;
     ++counts[l][j];
   }
@@ -200,6 +194,13 @@ bool readRow(MatrixState& m, int64_t p, bool& endPop, bool& endMatrix) {
 
 }  // namespace
 
+void clearAlleleNumbers(uint8_t (*numbers)[256], int nloci, const FormatSettings& f) {
+  for (int l = 1; l <= nloci; ++l) {
+    std::memset(numbers[l], kUnseen, 256);
+    if (f.missingGiven) numbers[l][f.missingSymbol] = 0;
+  }
+}
+
 int64_t maxMatrixRows(const FormatSettings& f) {
   // More rows than this would let a sample size, the copies of one
   // population at one locus, pass the 32-bit range.
@@ -276,10 +277,15 @@ bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
                                                std::to_string(d.nloci) + " loci");
   r.outcome->individuals.assign(static_cast<size_t>(d.npops) + 1, 0);
   for (int l = 1; l <= d.nloci; ++l) d.nAlleles[l] = 0;
+  clearAlleleNumbers(numbers.get(), d.nloci, format);
   MatrixState m{r, format, d, d.npops, 0, r.outcome->individuals.data(),
                 numbers.get(), rows.get()};
   WalkState w;
-  if (readMatrixRows(m, w) != WalkEnd::MatrixEnded) return false;
+  const WalkEnd end = readMatrixRows(m, w);
+  // The missing symbol's copies, counted in element 0 of each row.
+  for (int p = 0; p <= d.npops; ++p)
+    for (int l = 1; l <= d.nloci; ++l) d.count[p][l][0] = 0;
+  if (end != WalkEnd::MatrixEnded) return false;
   const int64_t npopsRead = w.npopsRead;
   if (readToken(r.in, r.token) == ReadStatus::TooLong)
     return fail(r, FaultKind::TextTooLong, r.token.text);
@@ -301,7 +307,7 @@ bool readGenotypeMatrix(ReaderState& r, const FormatSettings& format) {
     names.loci.emplace_back(d.locusLabel[l]);
     std::vector<std::string> alleles(static_cast<size_t>(d.nAlleles[l]) + 1);
     for (int c = 0; c < 256; ++c)
-      if (const int j = numbers[l][c]) alleles[static_cast<size_t>(j)] = std::string(1, static_cast<char>(c));
+      if (const int j = numbers[l][c]; j != 0 && j != kUnseen) alleles[static_cast<size_t>(j)] = std::string(1, static_cast<char>(c));
     names.alleles.push_back(std::move(alleles));
   }
   MatrixSummary& sum = r.outcome->summary;

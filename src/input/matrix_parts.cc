@@ -70,6 +70,7 @@ void readPart(Part& part, const FormatSettings& format, const std::atomic<bool>&
     std::unique_ptr<unsigned char[]> buffer;
     if (part.source.fd >= 0) buffer.reset(new (std::nothrow) unsigned char[kInputBufferSize]);
     if (!part.numbers || !rows || (part.source.fd >= 0 && !buffer)) return;
+    clearAlleleNumbers(part.numbers.get(), part.nloci, format);
     part.individuals.assign(static_cast<size_t>(part.npops) + 1, 0);
     ReadOutcome outcome;
     ReaderState r;
@@ -190,9 +191,9 @@ bool addPart(MatrixState& m, WalkState& w, const Part& part) {
   for (int l = 1; l <= d.nloci; ++l) {
     int added = 0;
     for (int c = 0; c < 256; ++c)
-      if (const int k = part.numbers[l][c]) {
+      if (const int k = part.numbers[l][c]; k != 0 && k != kUnseen) {
         charOf(l, k) = static_cast<unsigned char>(c);
-        added += m.alleleNumber[l][c] == 0;
+        added += m.alleleNumber[l][c] == kUnseen;
       }
     if (!makeAlleleRoom(d, l, d.nAlleles[l] + added)) return false;
   }
@@ -202,7 +203,7 @@ bool addPart(MatrixState& m, WalkState& w, const Part& part) {
     const int n = pd.nAlleles[l];
     for (int k = 1; k <= n; ++k) {
       const unsigned char c = charOf(l, k);
-      if (m.alleleNumber[l][c] == 0) {
+      if (m.alleleNumber[l][c] == kUnseen) {
         m.alleleNumber[l][c] = static_cast<uint8_t>(++d.nAlleles[l]);
       }
       number[size_t(k)] = m.alleleNumber[l][c];

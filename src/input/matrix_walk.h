@@ -21,6 +21,9 @@ struct MatrixPlace {
   bool operator==(const MatrixPlace& o) const { return offset == o.offset && next == o.next; }
 };
 
+// The allele number of a character not yet seen at a locus.
+constexpr uint8_t kUnseen = 255;
+
 // No place to stop at: read to the end of the matrix.
 constexpr uint64_t kNoStop = UINT64_MAX;
 
@@ -35,10 +38,13 @@ struct MatrixState {
   int32_t npops;
   int rowShift;
   int64_t* individuals;
-  // alleleNumber[l][c]: the allele number of character c at locus l, or 0
-  // while c has not been seen there.  Replaces a search of the locus's
-  // allele characters with one lookup.  A byte is enough: an allele is any
-  // byte but the six blanks, so a locus has at most 250 numbers.
+  // alleleNumber[l][c]: the allele number of character c at locus l,
+  // kUnseen while c has not been seen there, and 0 for the missing symbol,
+  // whose copies are counted in the unused element 0 of the row (cleared
+  // once the matrix is read) so that a missing allele costs no test.
+  // Replaces a search of the locus's allele characters with one lookup.  A
+  // byte is enough: an allele is any byte but the six blanks, so a locus
+  // has at most 250 numbers.
   uint8_t (*alleleNumber)[256];
   // rows[l]: the counts of the population being read at locus l, its allele
   // numbers side by side.
@@ -72,6 +78,8 @@ enum class WalkEnd {
 WalkEnd walkMatrix(MatrixState& m, WalkState& w, uint64_t stopAt,
                    const std::atomic<bool>* cancel);
 int64_t maxMatrixRows(const FormatSettings& f);
+// Sets the allele numbers of `nloci` loci as nothing has been read.
+void clearAlleleNumbers(uint8_t (*numbers)[256], int nloci, const FormatSettings& f);
 
 // Reads the rows of the whole matrix from its first label (w at its start),
 // on several cores when the file is large, with the outcome of walkMatrix
