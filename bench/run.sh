@@ -9,7 +9,8 @@
 #
 #   --runs N      timed runs per file; medians are shown (default 5)
 #   --check       also compute each estimate with the plain loops and compare
-#                 the result lines byte for byte (slow on the 1 GB file)
+#                 the result lines byte for byte (slow on the 1 GB file), and
+#                 read each file on one core and compare the records
 #   --small       only the 40 MB diploid file
 #   --no-gbench   skip the Google Benchmark programs
 #   --sweep       instead of the two files, the shapes of data that change
@@ -146,6 +147,14 @@ for entry in "${files[@]}"; do
   summary+=("$name $(awk -v a="$run_s" -v b="$wc_s" 'BEGIN { print a / b }') $(awk -v a="$est_s" -v b="$run_s" 'BEGIN { print 100 * a / b }') $mem_m")
 
   if [ "$check" = 1 ]; then
+    parts=$(awk '/^record / { print $2 }' "$data/phases.txt")
+    one=$("$build/vurn_phases" --one-reader "$file" | awk '/^record / { print $2 }')
+    if [ "$one" = "$parts" ]; then
+      echo "              one core reads the same record ($one)"
+    else
+      echo "              one core reads another record: $one against $parts  -- DIFFERENT" >&2
+      exit 1
+    fi
     plain=$(  "$build/vurn_phases" --plain "$file" | grep -o 'Estimate of theta: .*')
     if [ "$plain" = "$result" ]; then
       echo "              the plain loops print the same result"

@@ -223,7 +223,7 @@ WalkEnd walkMatrix(MatrixState& m, WalkState& w, uint64_t stopAt,
       const int64_t p = w.npopsRead + 1;
       // A later label starts right after the previous population's comma,
       // so it holds the rest of that line, its line end and any indentation.
-      char label[LABELSIZE];
+      char label[LABELSIZE] = {};  // whole: the record keeps all its bytes
       ReadStatus s = readLabelText(r.in, ':', label);
       if (s == ReadStatus::TooLong) {
         fail(r, FaultKind::LabelTooLong, "", p);
