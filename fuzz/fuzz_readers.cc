@@ -48,13 +48,16 @@ struct Record {
 };
 
 // Reads a vurndata file again with its matrix cut in parts at places that
-// the input chooses (its first two bytes), as a large file is read on
-// several cores, and checks that the outcome is the one reader's `want`:
-// the same fault with its place, or the same record and names.
+// a digest of the input chooses (its first bytes are all but fixed in a file
+// that reaches the matrix), as a large file is read on several cores, and
+// checks that the outcome is the one reader's `want`: the same fault with
+// its place, or the same record and names.
 void sameInParts(const uint8_t* data, size_t size, const ReadOutcome& want,
                  const SampleData& d) {
   if (size < 2) return;
-  const uint64_t a = data[0] * size / 256, b = a + data[1] * (size - a) / 256;
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  const uint64_t a = h % size, b = a + (h >> 32) % (size - a);
   setMatrixPartsForTests({a, b});
   Record rec;
   const ReadOutcome got = readDataBytes("data.nex", data, size, *rec.d, nullptr);

@@ -23,7 +23,10 @@ constexpr double kLeastFloat = 0x1p-126;
 //                          curvatureBound(a);
 // + |line of T - L(m)|  <= (1 - w)|T(a) - F(a)| + w|T(b) - F(b)|, at most
 //                          the larger of beta(a) and beta(b);
-// + the rounding of L    <= 4u (|F(a)| + |F(b)|) to first order (8u taken)
+// + the rounding of L    <= 6u (|F(a)| + |F(b)|) to first order: the two
+//                          differences, the quotient, the product and the
+//                          sum, each within u of a magnitude at most that
+//                          (8u taken)
 //
 // of S(m).  Where |L| exceeds that sum, S(m) has the sign of L and is not
 // 0.  The sum itself is computed in a few roundings, covered by raising it

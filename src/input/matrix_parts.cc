@@ -185,8 +185,14 @@ bool addPart(MatrixState& m, WalkState& w, const Part& part) {
   if (part.w.total > maxMatrixRows(m.f) - w.total) return false;
   SampleData& d = m.d;
   const SampleData& pd = *part.rec;
-  // The part's allele characters by their numbers there.
-  std::vector<unsigned char> chars(static_cast<size_t>(d.nloci + 1) * 256);
+  // The part's allele characters by their numbers there, and their numbers
+  // in the record: allocated before anything changes.
+  std::unique_ptr<unsigned char[]> charTable(
+      new (std::nothrow) unsigned char[static_cast<size_t>(d.nloci + 1) * 256]());
+  std::unique_ptr<int[]> numberTable(new (std::nothrow) int[256]());
+  if (!charTable || !numberTable) return false;
+  unsigned char* chars = charTable.get();
+  int* number = numberTable.get();
   auto charOf = [&](int l, int k) -> unsigned char& { return chars[size_t(l) * 256 + size_t(k)]; };
   for (int l = 1; l <= d.nloci; ++l) {
     int added = 0;
@@ -198,7 +204,6 @@ bool addPart(MatrixState& m, WalkState& w, const Part& part) {
     if (!makeAlleleRoom(d, l, d.nAlleles[l] + added)) return false;
   }
   const int64_t base = w.npopsRead;  // the part's population 0 is this one
-  std::vector<int> number(256);
   for (int l = 1; l <= d.nloci; ++l) {
     const int n = pd.nAlleles[l];
     for (int k = 1; k <= n; ++k) {
