@@ -56,12 +56,13 @@ struct Part {
   std::unique_ptr<uint8_t[][256]> numbers;
   std::vector<int64_t> individuals;
   std::thread thread;
+  std::atomic<bool> cancel{false};  // set when its reading is not wanted
   ~Part() { freeSampleData(rec); }
 };
 
 // Reads the part on the calling thread; a part that cannot be read (memory)
 // ends as a fault, and is read again by the first core.
-void readPart(Part& part, const FormatSettings& format, const std::atomic<bool>& cancel) noexcept {
+void readPart(Part& part, const FormatSettings& format) noexcept {
   try {
     part.rec = newSampleData();
     if (!part.rec || !setDimensions(*part.rec, part.npops + 1, part.nloci)) return;
@@ -81,7 +82,7 @@ void readPart(Part& part, const FormatSettings& format, const std::atomic<bool>&
     MatrixState m{r, format, *part.rec, part.npops, 1, part.individuals.data(),
                   part.numbers.get(), rows.get()};
     part.w.next = part.start.next;
-    part.end = walkMatrix(m, part.w, part.stopAt, &cancel);
+    part.end = walkMatrix(m, part.w, part.stopAt, &part.cancel);
     if (r.in.ioError) part.end = WalkEnd::Fault;
     part.stoppedAt = offsetOf(r.in, r.in.p);
     part.itemAt = r.in.itemAt;
@@ -236,9 +237,9 @@ bool addPart(MatrixState& m, WalkState& w, const Part& part) {
 // Ends every part's thread, however reading ends.
 struct PartThreads {
   std::vector<std::unique_ptr<Part>>& parts;
-  std::atomic<bool>& cancel;
   ~PartThreads() {
-    cancel.store(true, std::memory_order_relaxed);
+    for (auto& part : parts)
+      if (part) part->cancel.store(true, std::memory_order_relaxed);
     for (auto& part : parts)
       if (part && part->thread.joinable()) part->thread.join();
   }
@@ -249,11 +250,10 @@ struct PartThreads {
 WalkEnd readMatrixRows(MatrixState& m, WalkState& w) {
   std::vector<std::unique_ptr<Part>> parts = planParts(m);
   if (parts.empty()) return walkMatrix(m, w, kNoStop, nullptr);
-  std::atomic<bool> cancel{false};
-  PartThreads threads{parts, cancel};
+  PartThreads threads{parts};
   for (auto& part : parts) {
     try {
-      part->thread = std::thread(readPart, std::ref(*part), std::cref(m.f), std::cref(cancel));
+      part->thread = std::thread(readPart, std::ref(*part), std::cref(m.f));
     } catch (...) {
       part->end = WalkEnd::Fault;  // no thread: read on this core
     }
@@ -263,8 +263,10 @@ WalkEnd readMatrixRows(MatrixState& m, WalkState& w) {
     const WalkEnd e = walkMatrix(m, w, stop, nullptr);
     if (e != WalkEnd::Stopped) return e;
     Part& part = *parts[i];
-    if (part.thread.joinable()) part.thread.join();
     const MatrixPlace here{offsetOf(m.r.in, m.r.in.p), w.next};
+    // A part that guessed wrong is not waited for.
+    if (!(here == part.start)) part.cancel.store(true, std::memory_order_relaxed);
+    if (part.thread.joinable()) part.thread.join();
     const bool read = part.end == WalkEnd::Stopped || part.end == WalkEnd::MatrixEnded;
     if (here == part.start && read && addPart(m, w, part)) {
       ++partsAdded;
