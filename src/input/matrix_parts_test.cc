@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/data_file.h"
@@ -41,7 +42,8 @@ std::string describe(const ReadOutcome& o, const SampleData& d) {
 }
 
 // Reads `text` from memory, or through the file at `path` when given, with
-// parts guessed at `guesses` (none: one reader).
+// parts guessed at `guesses` (none: parts as the size and the cores say,
+// which for a small file is one reader).
 std::string readWith(const std::string& text, const std::vector<uint64_t>& guesses,
                      const std::string& path = "") {
   setMatrixPartsForTests(guesses);
@@ -171,6 +173,32 @@ TEST(MatrixParts, FileOnDiskReadInThreeParts) {
     }
     std::remove(path.c_str());
   }
+}
+
+// A matrix of 20 MB is cut without being asked, on a machine of two cores
+// or more, into the same record as one reader's.
+TEST(MatrixParts, LargeMatrixIsCutByItself) {
+  std::mt19937 rng(3);
+  std::string text = "#nexus\nbegin vurndata;\ndimensions npops=4 nloci=20;\n"
+                     "format haploid missing=?;\nlocusallelelabels\n";
+  for (int l = 1; l <= 20; ++l) text += std::to_string(l) + " L" + std::to_string(l) + (l < 20 ? ", " : ";\n");
+  text += "matrix\n";
+  const int rows = 20000000 / 4 / 30;
+  for (int p = 1; p <= 4; ++p) {
+    text += "pop" + std::to_string(p) + ":\n";
+    for (int i = 1; i <= rows; ++i) {
+      text += "i" + std::to_string(i) + " ";
+      for (int l = 0; l < 20; ++l) text += "ACGT?"[rng() % 5];
+      text += i < rows ? "\n" : p < 4 ? ",\n" : ";\nend;\n";
+    }
+  }
+  const uint64_t addedBefore = matrixPartsAddedForTests();
+  const std::string cut = readWith(text, {});
+  if (std::thread::hardware_concurrency() >= 2) {
+    EXPECT_GT(matrixPartsAddedForTests(), addedBefore);
+  }
+  EXPECT_EQ(cut, readWith(text, {kNoStop}));  // no part found: one reader
+  EXPECT_EQ(cut.rfind("summary 4 20", 0), 0u) << cut.substr(0, 200);
 }
 
 }  // namespace
