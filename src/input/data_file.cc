@@ -169,7 +169,9 @@ bool readLocusLabels(ReaderState& r) {
     // The label is the token less its last character, normally its "," or
     // ";"; the token buffer holds the shortened text from now on.
     dropLastChar(r.token, LABELSIZE - 2);
-    std::memcpy(d.locusLabel[l], r.token.text, LABELSIZE);
+    // Only the text: the token buffer's bytes past its end are not kept.
+    std::memset(d.locusLabel[l], 0, LABELSIZE);
+    std::memcpy(d.locusLabel[l], r.token.text, std::strlen(r.token.text));
   }
   return true;
 }

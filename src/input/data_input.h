@@ -126,7 +126,13 @@ inline ReadStatus readToken(DataInput& in, Token& t) {
     size_t len = static_cast<size_t>(s - p);
     if (s != in.end && len > 0 && len < LABELSIZE) {
       in.itemAt = offsetOf(in, p);
-      std::memcpy(t.text, p, len);
+      // A short token is copied as one fixed block of 16 bytes (a single
+      // move, not a call); the bytes after its end are overwritten below
+      // or never read.
+      if (len < 16 && in.end - p >= 16)
+        std::memcpy(t.text, p, 16);
+      else
+        std::memcpy(t.text, p, len);
       t.text[len] = '\0';
       t.len = len;
       t.last = s[-1];
