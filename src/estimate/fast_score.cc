@@ -6,6 +6,8 @@
 #include <exception>
 #include <thread>
 
+#include "base/cores.h"
+
 namespace {
 
 // Below this the series lose accuracy; the recurrence lifts x above it.
@@ -290,7 +292,7 @@ double ScoreTerms::scoreWithBound(double theta, double& bound) const {
   };
   size_t half = loci;
   std::thread helper;
-  if (terms_.size() >= kTermsPerThread && loci >= 2 && std::thread::hardware_concurrency() > 1) {
+  if (terms_.size() >= kTermsPerThread && loci >= 2 && usableCores() > 1) {
     // The halves by terms, not by loci.
     size_t seen = 0;
     half = 0;

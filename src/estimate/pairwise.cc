@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/cores.h"
 #include "estimate/fast_estimate.h"
 #include "estimate/fast_score.h"
 #include "estimate/fast_search.h"
@@ -70,7 +71,7 @@ std::vector<PairEstimate> pairwiseEstimates(const SampleData& d, WorkProgress* p
   }
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
-  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+  const unsigned cores = std::min(usableCores(), 8u);
   const size_t helpers = std::min<size_t>(cores, out.size() / 64 + 1) - 1;
   std::vector<std::thread> threads;
   try {

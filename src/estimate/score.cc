@@ -53,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cores.h"
 #include "estimate/score_internal.h"
 
 using namespace score_detail;
@@ -304,7 +305,7 @@ void* helperMain(void* arg) {
 
 // Processors to share the loci between, at most kMaxThreads; looked up once.
 const int hardwareThreads = static_cast<int>(
-    std::min<unsigned>(std::max(std::thread::hardware_concurrency(), 1u), kMaxThreads));
+    std::min<unsigned>(usableCores(), kMaxThreads));
 
 // How many threads a record deserves: one unless there are enough copies to
 // repay starting another.

@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "base/cores.h"
 #include "input/matrix_walk.h"
 
 namespace {
@@ -151,7 +152,7 @@ std::vector<std::unique_ptr<Part>> planParts(const MatrixState& m) {
   if (guesses.empty()) {
     const uint64_t bytes = in.size - from;
     const uint64_t n = std::min<uint64_t>(
-        {std::thread::hardware_concurrency(), kMaxParts, bytes / kMinPartBytes});
+        {usableCores(), kMaxParts, bytes / kMinPartBytes});
     if (n < 2) return parts;
     // A part's record has the layout of the whole record.
     const uint64_t recordBytes = (uint64_t(m.npops) + 2) * uint64_t(m.d.nloci + 1) *

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/cores.h"
 #include "input/data_file.h"
 #include "input/matrix_walk.h"
 #include "test_support.h"
@@ -194,7 +194,7 @@ TEST(MatrixParts, LargeMatrixIsCutByItself) {
   }
   const uint64_t addedBefore = matrixPartsAddedForTests();
   const std::string cut = readWith(text, {});
-  if (std::thread::hardware_concurrency() >= 2) {
+  if (usableCores() >= 2) {
     EXPECT_GT(matrixPartsAddedForTests(), addedBefore);
   }
   EXPECT_EQ(cut, readWith(text, {kNoStop}));  // no part found: one reader
