@@ -332,6 +332,18 @@ double ScoreTerms::curvatureBound(double theta) const {
          (frequencySum_ + groups) / (theta * theta);
 }
 
+// The third derivative the same way: 6 p^4 sum_{k<c} (theta p + k)^-4 per
+// term (with a minus sign) and 6 sum_{k<n} (theta + k)^-4 per population,
+// both positive and falling, and sum_{k<c} (x + k)^-4 <= x^-4 + x^-3 / 3,
+// which gives 6 / theta^4 + 2 p / theta^3 per term and 6 / theta^4 +
+// 2 / theta^3 per population.
+double ScoreTerms::thirdDerivativeBound(double theta) const {
+  const double terms = static_cast<double>(terms_.size());
+  const double groups = static_cast<double>(groups_.size());
+  const double theta3 = theta * theta * theta;
+  return 6 * (terms + groups) / (theta3 * theta) + 2 * (frequencySum_ + groups) / theta3;
+}
+
 int64_t ScoreTerms::groupTerms(const Locus& l) const {
   return groups_[static_cast<size_t>(l.groupEnd - 1)].termEnd -
          groups_[static_cast<size_t>(l.groupBegin)].termBegin;

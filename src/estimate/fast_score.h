@@ -73,6 +73,8 @@ class ScoreTerms {
   // arithmetic at any point from theta on (it falls as theta grows); the
   // derivation is in fast_score.cc.
   double curvatureBound(double theta) const;
+  // The same for the third derivative.
+  double thirdDerivativeBound(double theta) const;
 
  private:
   struct Locus {

@@ -2,8 +2,9 @@
 // proven without the exact sums wherever possible: from the closed form at
 // the midpoint (ScoreTerms::scoreWithBound), or, once the closed form is
 // known on both sides of a midpoint, from the straight line between those
-// values with the error of linear interpolation bounded by the curvature,
-// which costs nothing.  Close to the root the bisection's midpoints are
+// values (or the parabola through them and a third) with the error of
+// interpolation bounded by the second (or third) derivative, which costs
+// nothing.  Close to the root the bisection's midpoints are
 // ever nearer the points already evaluated, and most are proven that way.
 #pragma once
 
@@ -30,6 +31,10 @@ class SignProver {
   struct Known {
     double theta, f, bound;
   };
+  // The score at m from the parabola through a, b (a < m < b) and the
+  // known point nearest m, if that proves its sign.
+  bool parabola(const Known& a, const Known& b, double m, double& score);
+
   const ScoreTerms& terms_;
   // Room for every point of a bisection (its two ends and at most 40
   // midpoints) without allocating; later points are not kept.

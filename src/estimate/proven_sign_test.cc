@@ -29,12 +29,13 @@ void someRecord(SampleData& d, std::mt19937_64& rng, int round) {
     randomRecord(d, rng, 2 + round, 1 + round % 5, round % 2 ? 11 : 300);
 }
 
-// The score's second derivative, from the closed-form information (minus
-// the first derivative) by a central difference, never exceeds the bound
-// taken at the lower end of the difference's span.
+// The score's second and third derivatives, from the closed-form
+// information (minus the first derivative) by central differences, never
+// exceed their bounds taken at the lower end of the differences' span.
 TEST(SignProver, CurvatureBoundHoldsFromTinyToHugeTheta) {
   std::mt19937_64 rng(23);
   double tightest = 0;  // the largest second derivative as a share of its bound
+  double tightestThird = 0;
   for (int round = 0; round < 12; ++round) {
     Record d;
     someRecord(*d, rng, round);
@@ -46,11 +47,18 @@ TEST(SignProver, CurvatureBoundHoldsFromTinyToHugeTheta) {
       const double second = -(terms.information(theta + h) - terms.information(theta - h)) / (2 * h);
       EXPECT_LE(std::fabs(second), terms.curvatureBound(theta - h)) << round << " " << theta;
       tightest = std::max(tightest, std::fabs(second) / terms.curvatureBound(theta - h));
+      // The third derivative: minus the information's second difference.
+      const double third = -(terms.information(theta + h) - 2 * terms.information(theta) +
+                             terms.information(theta - h)) / (h * h);
+      EXPECT_LE(std::fabs(third), terms.thirdDerivativeBound(theta - h)) << round << " " << theta;
+      tightestThird = std::max(tightestThird, std::fabs(third) / terms.thirdDerivativeBound(theta - h));
     }
   }
   // Loose, but not so loose as to prove nothing.
   EXPECT_GT(tightest, 0.01);
-  std::printf("curvature: at most %.3g of its bound\n", tightest);
+  EXPECT_GT(tightestThird, 0.01);
+  std::printf("curvature: at most %.3g of its bound; third derivative %.3g\n", tightest,
+              tightestThird);
 }
 
 // Runs the whole estimate's bisection with the prover, checking each sign
