@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/analysis.h"
+#include "estimate/analysis.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/result_table.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis.h"
+#include "estimate/analysis.h"
 #include "app/convert_command.h"
 #include "app/review_command.h"
 #include "app/read_options.h"

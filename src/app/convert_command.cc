@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/analysis.h"
+#include "estimate/analysis.h"
 #include "app/command_line.h"
 #include "input/nexus_writer.h"
 

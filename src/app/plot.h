@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis.h"
+#include "estimate/analysis.h"
 
 // The SVG document for `rows`, in order: for each row that was read, a
 // title with its file name and, stacked below it, the panels that have

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/analysis.h"
+#include "estimate/analysis.h"
 
 enum class OutputFormat { Text, Tsv, Json };
 

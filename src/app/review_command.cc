@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/analysis.h"
+#include "estimate/analysis.h"
 #include "app/command_line.h"
 #include "input/data_review.h"
 

@@ -1,5 +1,7 @@
-// The command line's path through the core for one file.
-#include "app/analysis.h"
+// The path through the core for one file, shared by the command line and
+// the bindings: read it without printing, estimate what was asked, and
+// describe the outcome as one result row.
+#include "estimate/analysis.h"
 
 #include <unistd.h>
 
