@@ -1,47 +1,40 @@
-// The command line's result rows as text for people, TSV and JSON.
+// The result tables as text for people, TSV and JSON.  Every table is
+// rendered from its one description (estimate/result_tables.h); nothing
+// here knows a table's columns except the matrix of F for people.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "estimate/analysis.h"
+#include "estimate/result_tables.h"
 
 enum class OutputFormat { Text, Tsv, Json };
 
-// The TSV header line and one row, each ending with a line feed.  Columns:
-// file, populations, loci, individuals, theta, se, F, status, message; with
-// `jackknife`, se_jackknife after F, and with `bootstrap` ci_low and ci_high
-// after those.
-// Numbers are the shortest text that reads back as the same double; a value
-// that is not known is an empty field; tabs, line ends and backslashes in
-// texts are written \t, \n, \r and \\.
-std::string tsvHeader(bool jackknife = false, bool bootstrap = false);
-std::string tsvRow(const ResultRow& row);
+// TSV: a header line of the column names, then one line per row, each
+// ending with a line feed.  Numbers are the shortest text that reads back
+// as the same double (NaN, Inf for values without a finite one); integers
+// in decimal; a cell that is not known is an empty field.  In texts, tabs,
+// line ends, backslashes and other control bytes are written \t, \n, \r,
+// \\ and \xHH, so that a row is always one line of the right width.
+std::string tsvHeader(const ResultTable& table);
+std::string tsvRow(const ResultTable& table, size_t row);
+std::string tsvTable(const ResultTable& table);
 
-// A JSON array of one object per row with the same keys; null where a value
-// is not known (a standard error that is not a number included).  Bytes of
-// names that are not UTF-8 are written as U+FFFD.  With `perLocus`, an
-// object instead: "estimates" holds that array, "per_locus" one object per
-// file and locus (file, locus, theta, se, F, status); likewise "pairwise"
-// with `pairwise` and "windows" with `windows`.
-std::string jsonRows(const std::vector<ResultRow>& rows, bool perLocus = false,
-                     bool pairwise = false, bool windows = false);
+// Aligned columns for people: numbers to six significant digits and
+// right-aligned, texts left-aligned, control bytes escaped as in TSV.  A
+// text column without any known cell in a table with rows (a message column
+// when every file was read) is left out.
+std::string textTable(const ResultTable& table);
 
-// The pairwise table: a header (file, population1, population2, theta, se,
-// F, status) and a row per file and pair, as TSV; for people, each file's
-// lower-triangle matrix of F with the populations' names.
-std::string pairwiseTsv(const std::vector<ResultRow>& rows);
-std::string pairwiseText(const std::vector<ResultRow>& rows);
+// Each file's lower-triangle matrix of F between its populations, for
+// people, with "." where a pair has no estimate; the files' matrices one
+// after another, a blank line apart.
+std::string pairwiseMatrixText(const std::vector<ResultRow>& rows);
 
-// The per-locus table: a header (file, locus, theta, se, F, status) and a row
-// per file and locus, as TSV or aligned for people.
-std::string perLocusTsv(const std::vector<ResultRow>& rows);
-std::string perLocusText(const std::vector<ResultRow>& rows);
+// JSON: an array of one object per row, keyed by the column names, with
+// null where a cell is not known or its number is not finite.  Bytes of
+// texts that are not UTF-8 are written as U+FFFD.
+std::string jsonTable(const ResultTable& table);
 
-// The windows' table: a header (file, chrom, start, end, sites, theta, se,
-// F, status) and a row per file and window, as TSV or aligned for people.
-std::string windowsTsv(const std::vector<ResultRow>& rows);
-std::string windowsText(const std::vector<ResultRow>& rows);
-
-// An aligned table for people: numbers to six significant digits.
-std::string textTable(const std::vector<ResultRow>& rows);
+// One JSON object holding each table's array under its name, in order.
+std::string jsonDocument(const std::vector<ResultTable>& tables);

@@ -1,7 +1,6 @@
 // The results of a run as tables of typed cells.
 #include "estimate/result_tables.h"
 
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -23,10 +22,9 @@ TableCell integer(bool known, int64_t v) {
   return c;
 }
 
-// A number; not known when NaN, which no format can carry as a value.
 TableCell number(bool known, double v) {
   TableCell c;
-  c.known = known && !std::isnan(v);
+  c.known = known;
   if (c.known) c.number = v;
   return c;
 }

@@ -25,7 +25,7 @@ struct TableCell {
   std::string text;     // ColumnType::Text
   int64_t integer = 0;  // ColumnType::Integer
   double number = 0;    // ColumnType::Number; may be infinite (an interval's
-                        // open end), never NaN when known
+                        // open end) or NaN (a standard error without a value)
 };
 
 struct ResultTable {

@@ -62,6 +62,10 @@ struct Case {
   std::string preload;  // library put before the C library, if any
   long stackKiB = 0;    // limit of the stack, if any
   Stdout stdoutState = Stdout::Open;
+  // Files the run must leave: each with exactly its text, or not at all.
+  std::vector<std::pair<std::string, std::string>> written;
+  std::vector<std::string> absent;
+  std::vector<std::string> folders;  // made in the run's folder first
 };
 
 [[noreturn]] void bad(const std::string& where, const std::string& what) {
@@ -170,6 +174,18 @@ Case parseCase(const fs::path& path) {
       c.input = unquote(line, where);
     } else if (verb == "arg") {
       c.args.push_back(unquote(line, where));
+    } else if (verb == "written") {
+      std::string name;
+      words >> name;
+      c.written.push_back({name, unquote(line.substr(line.find(name) + name.size()), where)});
+    } else if (verb == "folder") {
+      std::string name;
+      words >> name;
+      c.folders.push_back(name);
+    } else if (verb == "absent") {
+      std::string name;
+      words >> name;
+      c.absent.push_back(name);
     } else if (verb == "stack") {
       words >> c.stackKiB;
     } else if (verb == "out" || verb == "err") {
@@ -388,6 +404,7 @@ std::string expectedText(const Case& c, bool wantOut, bool wantErr,
 // Writes the case's data files into `dir`; appended texts are written in
 // large pieces, so a file of any size costs little memory.
 void writeFiles(const Case& c, const fs::path& dir) {
+  for (const std::string& folder : c.folders) fs::create_directories(dir / folder);
   for (const FileSpec& f : c.files) {
     fs::path p = dir / f.name;
     std::ofstream out(p, std::ios::binary);
@@ -437,8 +454,35 @@ TEST_P(EndToEnd, Run) {
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec |
                              fs::perms::others_exec);
   }
+  // After each run: the files it must write, none it must not, and every
+  // file the case gave it as it was.
+  auto checkFiles = [&](const char* run) {
+    SCOPED_TRACE(run);
+    for (const auto& [name, text] : c.written) {
+      EXPECT_TRUE(fs::exists(dir / name)) << name << " not written";
+      if (!fs::exists(dir / name)) continue;
+      EXPECT_EQ(text, readAll(dir / name)) << name;
+      fs::remove(dir / name);
+    }
+    for (const std::string& name : c.absent)
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name << " exists";
+    for (const FileSpec& f : c.files) {
+      if (f.unreadable || !f.appended.empty()) continue;
+      EXPECT_EQ(f.contents, readAll(dir / f.name)) << f.name << " changed";
+    }
+    // Nothing else is left beside them: no temporary file.
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      bool known = name == ".stdin" || name == ".vurn";
+      for (const std::string& folder : c.folders) known = known || folder == name;
+      for (const FileSpec& f : c.files) known = known || f.name == name;
+      EXPECT_TRUE(known || name.rfind(".", 0) != 0) << name << " left behind";
+    }
+  };
   RunResult apart = runVurn(c, program, dir, false);
+  checkFiles("streams apart");
   RunResult together = runVurn(c, program, dir, true);
+  checkFiles("streams together");
   fs::remove_all(dir);
 
   EXPECT_FALSE(apart.timedOut) << "the run did not end";
