@@ -123,7 +123,16 @@ std::string standardOutput(const EstimateRequest& r, const std::vector<ResultRow
 }
 
 // Writes the picture of `rows`; says why on standard error when it cannot.
+// Without any file read there is nothing to draw, and a picture already
+// there is left as it was.
 bool writePicture(const EstimateRequest& r, const std::vector<ResultRow>& rows) {
+  bool anyRead = false;
+  for (const ResultRow& row : rows) anyRead = anyRead || row.read;
+  if (!anyRead) {
+    std::fprintf(stderr, "vurn: %s: no file was read, so the picture is not written\n",
+                 r.plotFile.c_str());
+    return false;
+  }
   std::string svg;
   try {
     svg = plotSvg(rows, r.asked.level);

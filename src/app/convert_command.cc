@@ -1,13 +1,32 @@
 // Converting a data file to a vurndata file.
 #include "app/convert_command.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <sys/stat.h>
 
-#include "estimate/analysis.h"
+#include <cstdio>
+#include <string_view>
+
 #include "app/command_line.h"
+#include "app/output_file.h"
+#include "estimate/analysis.h"
 #include "input/nexus_writer.h"
+
+namespace {
+
+// Whether `out` is written through rather than made a file: standard output,
+// a device or a FIFO.  Such an output gets no allele table beside it.
+bool writtenThrough(const std::string& out) {
+  if (out == "-") return true;
+  struct stat st;
+  return ::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+int refuse(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "vurn: %s: %s\n", path.c_str(), why.c_str());
+  return kExitUnreadable;
+}
+
+}  // namespace
 
 std::string alleleTableName(const std::string& out) {
   const std::string ext = ".nex";
@@ -18,59 +37,46 @@ std::string alleleTableName(const std::string& out) {
 }
 
 int runConvert(const std::string& file, const std::string& out, const ReadOptions& options) {
+  // Both outputs are checked before the file is read: neither may be one of
+  // the inputs, and each must be writable.
+  InputFiles inputs;
+  inputs.add(file);
+  for (const char* index : {".tbi", ".csi"}) inputs.add(file + index);
+  if (!options.vcf.popmap.empty()) inputs.add(options.vcf.popmap);
+  const bool through = writtenThrough(out);
+  const std::string tableName = through ? "" : alleleTableName(out);
+  for (const std::string& path : {out, tableName}) {
+    if (path.empty()) continue;
+    const std::string why = checkOutputPath(path, inputs);
+    if (!why.empty()) return refuse(path, why);
+  }
   LoadedFile f = loadFile(file, options);
   for (const std::string& note : f.outcome.notes)
     std::fprintf(stderr, "vurn: %s: %s\n", f.place.c_str(), note.c_str());
-  if (!f.outcome.ok) {
-    std::fprintf(stderr, "vurn: %s: %s\n", f.place.c_str(), f.message.c_str());
-    return kExitUnreadable;
+  if (!f.outcome.ok) return refuse(f.place, f.message);
+  // Each output appears whole or not at all.
+  OutputStream nex, table;
+  std::string why = nex.open(out);
+  if (!why.empty()) return refuse(out, why);
+  if (!tableName.empty()) {
+    why = table.open(tableName);
+    if (!why.empty()) return refuse(tableName, why);
   }
-  const bool toStdout = out == "-";
-  const std::string tableName = toStdout ? "" : alleleTableName(out);
-  // Written to temporary names and renamed when whole, so that a refused or
-  // failed conversion leaves no half-written file behind.
-  const std::string outTmp = out + ".tmp", tableTmp = tableName + ".tmp";
-  FILE* nex = toStdout ? stdout : std::fopen(outTmp.c_str(), "wb");
-  if (!nex) {
-    std::fprintf(stderr, "vurn: %s: %s\n", out.c_str(), std::strerror(errno));
-    return kExitUnreadable;
-  }
-  FILE* table = toStdout ? nullptr : std::fopen(tableTmp.c_str(), "wb");
-  if (!toStdout && !table) {
-    std::fprintf(stderr, "vurn: %s: %s\n", tableName.c_str(), std::strerror(errno));
-    std::fclose(nex);
-    std::remove(outTmp.c_str());
-    return kExitUnreadable;
-  }
-  bool failed = false;
-  auto sink = [&](FILE* to) {
-    return [&failed, to](std::string_view text) {
-      if (to && std::fwrite(text.data(), 1, text.size(), to) != text.size()) failed = true;
+  auto sink = [](OutputStream* to) {
+    return [to](std::string_view text) {
+      if (to != nullptr) to->write(text.data(), text.size());
     };
   };
-  const std::string why = writeNexus(*f.rec, f.outcome.names, f.outcome.individuals,
-                                     f.outcome.summary, sink(nex), sink(table));
-  if (toStdout) {
-    failed = failed || std::fflush(stdout) != 0;
-  } else {
-    failed = std::fclose(nex) != 0 || failed;
-    failed = std::fclose(table) != 0 || failed;
+  if (out == "-") std::fflush(stdout);
+  const std::string fault = writeNexus(*f.rec, f.outcome.names, f.outcome.individuals,
+                                       f.outcome.summary, sink(&nex),
+                                       sink(tableName.empty() ? nullptr : &table));
+  if (!fault.empty()) return refuse(f.place, "cannot be converted: " + fault);
+  if (!tableName.empty()) {
+    why = table.commit();
+    if (!why.empty()) return refuse(tableName, why);
   }
-  if (!why.empty() || failed) {
-    if (!why.empty())
-      std::fprintf(stderr, "vurn: %s: cannot be converted: %s\n", f.place.c_str(), why.c_str());
-    else
-      std::fprintf(stderr, "vurn: %s: %s\n", out.c_str(), std::strerror(errno));
-    if (!toStdout) {
-      std::remove(outTmp.c_str());
-      std::remove(tableTmp.c_str());
-    }
-    return kExitUnreadable;
-  }
-  if (!toStdout && (std::rename(outTmp.c_str(), out.c_str()) != 0 ||
-                    std::rename(tableTmp.c_str(), tableName.c_str()) != 0)) {
-    std::fprintf(stderr, "vurn: %s: %s\n", out.c_str(), std::strerror(errno));
-    return kExitUnreadable;
-  }
+  why = nex.commit();
+  if (!why.empty()) return refuse(out, why);
   return kExitRead;
 }

@@ -45,20 +45,6 @@ std::string linkTarget(const std::string& path) {
 
 std::string systemReason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// Writes all of `bytes` to `fd`.
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 void InputFiles::add(const std::string& path) { paths_.push_back(path); }
@@ -100,33 +86,40 @@ std::string checkOutputPath(const std::string& path, const InputFiles& inputs) {
 }
 
 std::string writeOutputFile(const std::string& path, const std::string& bytes) {
+  OutputStream out;
+  std::string why = out.open(path);
+  if (!why.empty()) return why;
+  out.write(bytes.data(), bytes.size());
+  return out.commit();
+}
+
+OutputStream::~OutputStream() {
+  if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
+  if (replace_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+std::string OutputStream::open(const std::string& path) {
   if (path == "-") {
-    if (!writeAll(STDOUT_FILENO, bytes)) return systemReason("cannot write");
+    fd_ = STDOUT_FILENO;
     return "";
   }
   struct stat st;
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return "cannot write: Is a directory";
   if (exists && writtenThrough(st)) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return systemReason("cannot write");
-    const bool ok = writeAll(fd, bytes);
-    const int error = errno;
-    if (::close(fd) != 0 || !ok) {
-      errno = ok ? errno : error;
-      return systemReason("cannot write");
-    }
-    return "";
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    return fd_ < 0 ? systemReason("cannot write") : "";
   }
   // A regular file, new or replaced whole: through a temporary file beside
   // the file itself (the end of a chain of links).
-  const std::string target = linkTarget(path);
-  const std::string folder = folderOf(target);
-  const size_t slash = target.rfind('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + "/." + base + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) return systemReason("cannot write");
+  target_ = linkTarget(path);
+  const size_t slash = target_.rfind('/');
+  const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  std::string temp = folderOf(target_) + "/." + base + ".XXXXXX";
+  fd_ = ::mkstemp(&temp[0]);
+  if (fd_ < 0) return systemReason("cannot write");
+  replace_ = true;
+  temp_ = temp;
   // The mode a new file gets from the umask, or the mode of the file
   // replaced.
   mode_t mode;
@@ -137,20 +130,47 @@ std::string writeOutputFile(const std::string& path, const std::string& bytes) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    errno = error;
-    return systemReason("cannot write");
-  }
+  if (::fchmod(fd_, mode) != 0) return systemReason("cannot write");
   return "";
+}
+
+bool OutputStream::write(const char* data, size_t size) {
+  if (failed_ || fd_ < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failed_ = true;
+      error_ = errno;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string OutputStream::commit() {
+  if (fd_ < 0) return "cannot write: not open";
+  if (!failed_ && replace_ && ::fsync(fd_) != 0) {
+    failed_ = true;
+    error_ = errno;
+  }
+  if (fd_ != STDOUT_FILENO) {
+    if (::close(fd_) != 0 && !failed_) {
+      failed_ = true;
+      error_ = errno;
+    }
+    fd_ = -1;
+  }
+  if (!failed_ && replace_ && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    failed_ = true;
+    error_ = errno;
+  }
+  if (!failed_) {
+    temp_.clear();  // renamed: nothing to remove
+    return "";
+  }
+  errno = error_;
+  return systemReason("cannot write");
 }

@@ -40,3 +40,26 @@ std::string checkOutputPath(const std::string& path, const InputFiles& inputs);
 // Writes `bytes` to `path` as described above; on failure returns why, with
 // the system's reason ("cannot write: No space left on device").
 std::string writeOutputFile(const std::string& path, const std::string& bytes);
+
+// The same in pieces, for outputs too large to hold: open, write any number
+// of times, then commit (the file appears whole) or let it go (destroyed
+// before commit: the temporary file is removed, the path untouched).
+class OutputStream {
+ public:
+  OutputStream() = default;
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+  ~OutputStream();
+  // Empty on success, else why ("cannot write: ...").
+  std::string open(const std::string& path);
+  // False once any write has failed; the reason comes from commit.
+  bool write(const char* data, size_t size);
+  std::string commit();
+
+ private:
+  int fd_ = -1;
+  bool replace_ = false;  // through a temporary file renamed at commit
+  bool failed_ = false;
+  int error_ = 0;
+  std::string temp_, target_;
+};
