@@ -37,11 +37,28 @@ import math
 import os
 import re
 import subprocess
+import tempfile
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_estimate  # noqa: E402
 
+
+
+def vurn_tables(vurn, args, check=False):
+    """Runs vurn with `args`, each table to its own TSV file; returns the
+    tables' texts by name.  With `check`, a run that fails raises
+    RuntimeError with its message."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = subprocess.run([vurn, "-o", folder + "/"] + args, capture_output=True, text=True)
+        if check and out.returncode != 0:
+            raise RuntimeError("vurn ended with status %d: %s"
+                               % (out.returncode, out.stderr.strip()))
+        tables = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name)) as f:
+                tables[name[:-len(".tsv")]] = f.read()
+        return tables
 
 def main():
     args = sys.argv[1:]
@@ -55,9 +72,8 @@ def main():
     per_locus, pairwise, jackknife = (mode == "--per-locus", mode == "--pairwise",
                                       mode == "--jackknife")
     vurn, files = args[0], args[1:]
-    out = subprocess.run([vurn, "--tsv"] + ([mode] if mode else []) + files,
-                         capture_output=True, text=True)
-    table = out.stdout.split("\n\n")[1 if per_locus or pairwise else 0]
+    table = vurn_tables(vurn, ([mode] if mode else []) + files)[
+        "per_locus" if per_locus else "pairwise" if pairwise else "estimates"]
     if jackknife:
         return check_jackknife(table)
     rows = [line.split("\t") for line in table.splitlines()]
@@ -400,14 +416,13 @@ def check_windows(args):
         size, _, step = shape.partition(":")
         size = int(size)
         step = int(step) if step else size
-        out = subprocess.run([a.vurn, "--tsv", "--window", shape, "--popmap", a.popmap]
-                             + a.files, capture_output=True, text=True)
-        if out.returncode != 0:
-            print("--window %s: vurn ended with status %d: %s"
-                  % (shape, out.returncode, out.stderr.strip()))
+        try:
+            table = vurn_tables(a.vurn, ["--window", shape, "--popmap", a.popmap] + a.files,
+                                check=True)["windows"]
+        except RuntimeError as e:
+            print("--window %s: %s" % (shape, e))
             bad += 1
             continue
-        table = out.stdout.split("\n\n")[1] if "\n\n" in out.stdout else ""
         lines = [line.split("\t") for line in table.splitlines()]
         theirs = [dict(zip(lines[0], line)) for line in lines[1:]]
         mine = []
