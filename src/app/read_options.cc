@@ -1,6 +1,8 @@
 // The reading options of every command.
 #include "app/read_options.h"
 
+#include <limits>
+
 void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
   app.add_option("--format", formatName,
                  "Input format: nexus, genepop, fstat, structure, vcf or counts; told from "
@@ -10,9 +12,18 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
   app.add_option("--popmap", read.vcf.popmap,
                  "VCF/BCF: population map, lines of sample<TAB>population")
       ->type_name("FILE");
-  app.add_option("--region", read.vcf.region, "VCF/BCF: only sites in chr, chr:from-to (needs an index)")
+  app.add_option_function<std::string>(
+         "--region",
+         [&read](const std::string& region) {
+           read.vcf.region = region;
+           read.vcf.regionGiven = true;
+         },
+         "VCF/BCF: only sites in chr, chr:from-to (needs an index)")
       ->type_name("REGION");
-  app.add_option("--threads", read.vcf.threads, "VCF/BCF: decompression threads")
+  app.add_option("--threads", read.vcf.threads,
+                 "VCF/BCF: decompression threads, at least 1 (at most the cores the program "
+                 "may use)")
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()))
       ->type_name("N");
   StructureLayout& st = read.structure;
   const char* kStructure = "STRUCTURE layout (told from the content when not given)";

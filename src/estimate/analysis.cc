@@ -144,8 +144,13 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
       row.perLocus.push_back(partOf(r.names.loci[l + 1], loci[l]));
   }
   if (asked.windowSize > 0) {
+    const int32_t chromosomes = static_cast<int32_t>(r.names.chromosomes.size());
     if (r.names.places.empty()) {
       row.message = "--window needs the positions of a VCF or BCF file";
+    } else if (windowsWithSites(r.names.places, chromosomes, asked.windowSize,
+                                asked.windowStep) > kMaxWindows) {
+      row.message = "the windows that hold sites would be more than " +
+                    std::to_string(kMaxWindows) + ": take a larger step";
     } else {
       for (const WindowEstimate& w :
            windowEstimates(*f.rec, r.names.places,

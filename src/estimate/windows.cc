@@ -7,10 +7,50 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
 }  // namespace
+
+uint64_t windowsWithSites(const std::vector<SitePlace>& places, int32_t chromosomes, int64_t size,
+                          int64_t step) {
+  if (size < 1 || step < 1 || places.size() < 2 || chromosomes < 1) return 0;
+  // The starts 1 + k step of the windows that hold a site at p lie in
+  // [p - size + 1, p]: the union of these ranges over each chromosome's
+  // sites, sorted by position, counts the windows.
+  std::vector<std::pair<int32_t, int64_t>> sites;
+  sites.reserve(places.size() - 1);
+  for (size_t l = 1; l < places.size(); ++l)
+    if (places[l].chrom >= 0 && places[l].chrom < chromosomes && places[l].pos >= 1)
+      sites.emplace_back(places[l].chrom, places[l].pos);
+  std::sort(sites.begin(), sites.end());
+  // Starts in [lo, hi] (lo >= 1): those 1 + k step with k from
+  // ceil((lo - 1) / step) to floor((hi - 1) / step).
+  const auto starts = [step](int64_t lo, int64_t hi) -> uint64_t {
+    const int64_t first = (lo - 1) / step + ((lo - 1) % step != 0), last = (hi - 1) / step;
+    return last >= first ? static_cast<uint64_t>(last - first) + 1 : 0;
+  };
+  uint64_t n = 0;
+  size_t i = 0;
+  while (i < sites.size() && n <= kMaxWindows) {
+    const int32_t c = sites[i].first;
+    int64_t lo = 0, hi = -1;  // the range being joined
+    for (; i < sites.size() && sites[i].first == c; ++i) {
+      const int64_t p = sites[i].second;
+      const int64_t from = p - 1 < size - 1 ? 1 : p - (size - 1);
+      if (hi >= lo && from - 1 <= hi) {
+        hi = p;
+        continue;
+      }
+      if (hi >= lo) n += starts(lo, hi);
+      lo = from;
+      hi = p;
+    }
+    if (hi >= lo) n += starts(lo, hi);
+  }
+  return n > kMaxWindows ? kMaxWindows + 1 : n;
+}
 
 std::vector<WindowEstimate> windowEstimates(const SampleData& d,
                                             const std::vector<SitePlace>& places,
@@ -18,6 +58,7 @@ std::vector<WindowEstimate> windowEstimates(const SampleData& d,
                                             WorkProgress* progress) {
   std::vector<WindowEstimate> out;
   if (size < 1 || step < 1 || places.size() != static_cast<size_t>(d.nloci) + 1) return out;
+  if (windowsWithSites(places, chromosomes, size, step) > kMaxWindows) return out;
   std::vector<int32_t> order;  // loci by chromosome, then position
   std::vector<int32_t*> chunk;
   std::vector<int32_t> room, alleles;

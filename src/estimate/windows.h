@@ -22,9 +22,23 @@ struct WindowEstimate {
 // equal to the size tiles the chromosome), starting at position 1 on each
 // of `chromosomes` chromosomes in order; `places[l]` places locus l of `d`.
 // Windows without a site are left out.  Sites need not be sorted.  Empty
-// when memory cannot hold the windows.  Tells `progress`, when given, how
+// when memory cannot hold the windows, or when they are more than
+// kMaxWindows (windowsWithSites).  Tells `progress`, when given, how
 // many loci the windows have passed.  Prints nothing; the record is only
 // read.
+// The most windows estimated for one file: a genome of 3e9 positions in
+// windows every 1,000 positions is 3e6; each window kept costs some 100
+// bytes, and its row in the output more.
+constexpr uint64_t kMaxWindows = 10'000'000;
+
+// How many windows of `size` positions every `step` hold at least one of
+// the sites `places` ([0] unused) on `chromosomes` chromosomes, counted
+// without making them (kMaxWindows + 1 once past kMaxWindows).  Windows
+// that slide a step at a time over a lone site far along a chromosome are
+// as many as the window is wide.
+uint64_t windowsWithSites(const std::vector<SitePlace>& places, int32_t chromosomes, int64_t size,
+                          int64_t step);
+
 std::vector<WindowEstimate> windowEstimates(const SampleData& d,
                                             const std::vector<SitePlace>& places,
                                             int32_t chromosomes, int64_t size, int64_t step,

@@ -108,6 +108,7 @@ void expectEveryStart(const WindowCase& c) {
       windowEstimates(*d, c.places, c.chromosomes, c.size, c.step);
   const std::vector<Window> want = everyStart(c.places, c.chromosomes, c.size, c.step);
   ASSERT_EQ(got.size(), want.size());
+  EXPECT_EQ(windowsWithSites(c.places, c.chromosomes, c.size, c.step), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE("window " + std::to_string(i));
     EXPECT_EQ(got[i].chrom, want[i].chrom);
@@ -183,6 +184,20 @@ TEST(Windows, SizesAndPositionsNearTheLimitOf64Bits) {
        placed({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 1, kMax - 4, 4},
   };
   for (const WindowCase& c : cases) expectEveryStart(c);
+}
+
+// Windows sliding a position at a time over a lone site far along are as
+// many as the window is wide: counted first, never made.
+TEST(Windows, MoreThanTheLimitAreCountedNotMade) {
+  Record d;
+  fillLoci(*d);
+  const std::vector<SitePlace> places = placed({1, 2, 3, 4, 5, 6, 7, 8, 9, 7000000000});
+  EXPECT_EQ(windowsWithSites(places, 1, 10000000, 1), kMaxWindows + 1);
+  EXPECT_TRUE(windowEstimates(*d, places, 1, 10000000, 1).empty());
+  // Just within the limit: 9 windows over the first sites, the rest over
+  // the last.
+  EXPECT_EQ(windowsWithSites(places, 1, static_cast<int64_t>(kMaxWindows) - 9, 1), kMaxWindows);
+  EXPECT_EQ(windowsWithSites(places, 1, 10000000, 2), 5000000u + 5u);
 }
 
 TEST(Windows, OneWindowOverTheRecordIsItsEstimate) {

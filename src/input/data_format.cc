@@ -82,12 +82,20 @@ bool parseDataFormat(std::string_view name, DataFormat* f) {
   return false;
 }
 
+// VCF and BCF: the marks lie in the first kVcfMarkBytes bytes, so that a
+// pipe can be told apart by peeking through htslib's own stream, which then
+// reads it (read_data.cc).
+bool showsVcf(const unsigned char* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) return true;
+  if (text.substr(0, 4) == std::string_view("BCF\2", 4)) return true;
+  return text.substr(0, 16) == "##fileformat=VCF";
+}
+
 DataFormat detectDataFormat(const unsigned char* data, size_t size, bool complete,
                             std::string* why) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) return DataFormat::Vcf;
-  if (text.substr(0, 4) == std::string_view("BCF\2", 4)) return DataFormat::Vcf;
-  if (text.substr(0, 16) == "##fileformat=VCF") return DataFormat::Vcf;
+  if (showsVcf(data, size)) return DataFormat::Vcf;
   {
     size_t i = 0;
     while (i < size && std::isspace(data[i])) ++i;

@@ -18,3 +18,9 @@ bool parseDataFormat(std::string_view name, DataFormat* f);
 // so in words that end by naming the option to use.
 DataFormat detectDataFormat(const unsigned char* data, size_t size, bool complete,
                             std::string* why);
+
+// Whether the first `size` bytes of a file show VCF or BCF (bgzip's or
+// gzip's magic bytes, "BCF\2", "##fileformat=VCF"); the first
+// kVcfMarkBytes bytes tell.
+constexpr size_t kVcfMarkBytes = 16;
+bool showsVcf(const unsigned char* data, size_t size);

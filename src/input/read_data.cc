@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <htslib/hfile.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <new>
 
@@ -24,7 +27,7 @@ unsigned char buffer[kInputBufferSize];
 
 // Reads `in` (set up over the file, nothing consumed yet) with the reader
 // of the named or detected format.  VCF is read by htslib from the name.
-ReadOutcome dispatch(DataInput& in, const char* name, bool isStdin, const ReadOptions& o,
+ReadOutcome dispatch(DataInput& in, const char* name, const ReadOptions& o,
                      SampleData& rec) {
   DataFormat f = o.format;
   if (f == DataFormat::Auto) {
@@ -33,8 +36,6 @@ ReadOutcome dispatch(DataInput& in, const char* name, bool isStdin, const ReadOp
     std::string why;
     f = detectDataFormat(in.p, have, in.atEnd, &why);
     if (f == DataFormat::Auto) return faultAt(0, 0, why);
-    if (f == DataFormat::Vcf && isStdin)
-      return faultAt(0, 0, "standard input holds a VCF or BCF file: give --format vcf to read it");
   }
   switch (f) {
     case DataFormat::Auto:
@@ -81,6 +82,11 @@ ReadOutcome cannotOpen(const std::string& file, int error) {
 
 ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& rec) {
   const bool isStdin = file == "-";
+  // Standard input holds one file: a second "-" would find its end (or,
+  // for a VCF, a descriptor htslib had closed).
+  static std::atomic<bool> stdinTaken{false};
+  if (isStdin && stdinTaken.exchange(true))
+    return faultAt(0, 0, "standard input can be read only once");
   if (o.format == DataFormat::Vcf)
     return guarded([&] { return readVcf(file.c_str(), o.vcf, rec); });
   int fd = STDIN_FILENO;
@@ -94,19 +100,51 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
       return cannotOpen(file, error);
     }
   }
+  const bool regular = !isStdin && S_ISREG(st.st_mode);
   DataInput in;
-  openInputFile(in, fd, buffer, !isStdin && S_ISREG(st.st_mode));
+  openInputFile(in, fd, buffer, regular);
   ReadOutcome r;
   if (o.format == DataFormat::Auto) {
-    ensureBytes(in, kDetectBytes);
-    std::string why;
-    const DataFormat f = detectDataFormat(in.p, static_cast<size_t>(in.end - in.p), in.atEnd, &why);
-    if (f == DataFormat::Vcf && !isStdin) {
-      ::close(fd);
-      return guarded([&] { return readVcf(file.c_str(), o.vcf, rec); });
+    // The file is opened once: a pipe, a FIFO or standard input cannot be
+    // opened again to be read from its start.
+    if (regular) {
+      // Read without moving the descriptor (pread): htslib reads it next.
+      ensureBytes(in, kDetectBytes);
+      if (showsVcf(in.p, static_cast<size_t>(in.end - in.p)))
+        return guarded([&] { return readVcfFd(fd, file.c_str(), o.vcf, rec); });
+    } else {
+      // A pipe is looked at through htslib's stream over it; for any other
+      // format the bytes that stream took go first into the input.
+      const int copy = ::dup(fd);
+      hFILE* hf = copy < 0 ? nullptr : hdopen(copy, "r");
+      if (!hf) {
+        const int error = errno;
+        if (copy >= 0) ::close(copy);
+        if (!isStdin) ::close(fd);
+        return cannotOpen(file, error);
+      }
+      unsigned char mark[kVcfMarkBytes];
+      const ssize_t got = hpeek(hf, mark, sizeof mark);
+      if (got > 0 && showsVcf(mark, static_cast<size_t>(got))) {
+        if (!isStdin) ::close(fd);
+        return guarded([&] { return readVcfHfile(hf, nullptr, o.vcf, rec); });
+      }
+      // hFILE's buffer is declared in hfile.h; what it holds was peeked.
+      const size_t held = static_cast<size_t>(hf->end - hf->begin);
+      const ssize_t moved = held > 0 ? hread(hf, buffer, held) : 0;
+      hclose_abruptly(hf);
+      if (got < 0 || moved < 0) {
+        const int error = errno;
+        if (!isStdin) ::close(fd);
+        r.fault.kind = FaultKind::ReadFailed;
+        r.fault.text = file;
+        r.fault.osError = error;
+        return r;
+      }
+      in.end = buffer + moved;
     }
   }
-  r = guarded([&] { return dispatch(in, isStdin ? "-" : file.c_str(), isStdin, o, rec); });
+  r = guarded([&] { return dispatch(in, isStdin ? "-" : file.c_str(), o, rec); });
   if (in.ioError && !r.ok && r.fault.kind != FaultKind::CannotOpen) {
     r.fault = ReadFault{};
     r.fault.kind = FaultKind::ReadFailed;
@@ -130,5 +168,5 @@ ReadOutcome readDataFromBytes(const unsigned char* data, size_t size, const Read
   openInputBytes(in, data, size);
   ReadOptions forced = o;
   forced.format = f;
-  return guarded([&] { return dispatch(in, "data", false, forced, rec); });
+  return guarded([&] { return dispatch(in, "data", forced, rec); });
 }

@@ -9,6 +9,7 @@
 // locus.
 #include "input/vcf_reader.h"
 
+#include <htslib/bgzf.h>
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
 #include <htslib/hts_log.h>
@@ -16,6 +17,9 @@
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +34,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/cores.h"
 #include "input/count_builder.h"
+#include "input/index_check.h"
+#include "input/line_reader.h"
 
 namespace {
 
@@ -135,6 +142,56 @@ int contigId(void* hdr, const char* name) {
   return bcf_hdr_id2int(static_cast<const bcf_hdr_t*>(hdr), BCF_DT_CTG, name);
 }
 
+// The number written in `text` ("1,000" as htslib allows), or -1 when it is
+// not digits and commas alone; saturates far above any position.
+int64_t regionNumber(const std::string& text) {
+  if (text.empty()) return -1;
+  int64_t v = 0;
+  for (const char c : text) {
+    if (c == ',') continue;
+    if (c < '0' || c > '9') return -1;
+    v = v > (int64_t{1} << 60) ? v : v * 10 + (c - '0');
+  }
+  return v;
+}
+
+// What is wrong with the text of --region before htslib reads it: it is
+// empty, or its positions are below 1 or end before they start.  Nothing
+// when it is fine so far (a part after the last ':' that is not
+// positions may be part of a sequence's name, and is left to htslib).
+Fault regionTextFault(const std::string& region) {
+  if (region.empty()) return faultAt(0, 0, "--region is empty: give chr, chr:from or chr:from-to");
+  const size_t colon = region.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string tail = region.substr(colon + 1);
+  const size_t dash = tail.find('-');
+  const int64_t from = regionNumber(tail.substr(0, dash));
+  const int64_t to = dash == std::string::npos || dash + 1 == tail.size()
+                         ? -2  // no end: to the end of the sequence
+                         : regionNumber(tail.substr(dash + 1));
+  if (from < 0 || to == -1) return std::nullopt;
+  if (from < 1 || to == 0)
+    return faultAt(0, 0, "--region " + region + ": positions start at 1");
+  if (to >= 0 && to < from) return faultAt(0, 0, "--region " + region + " ends before it starts");
+  return std::nullopt;
+}
+
+// The checks of one INFO count as written: digits alone (or "." for a
+// missing one, or a sign, which the counts' own checks refuse with their
+// words), within 32 bits.  htslib reads "3.5" as 3 and "7abc" as 7.
+enum class CountText { Fine, NotWhole, TooLarge };
+CountText countText(std::string_view v) {
+  if (v == ".") return CountText::Fine;
+  size_t i = !v.empty() && (v[0] == '-' || v[0] == '+') ? 1 : 0;
+  if (i == v.size()) return CountText::NotWhole;
+  uint64_t n = 0;
+  for (; i < v.size(); ++i) {
+    if (v[i] < '0' || v[i] > '9') return CountText::NotWhole;
+    n = n > 0xffffffffu ? n : n * 10 + static_cast<uint64_t>(v[i] - '0');
+  }
+  return n > 2147483647u ? CountText::TooLarge : CountText::Fine;
+}
+
 class VcfFile {
  public:
   VcfFile() = default;
@@ -152,18 +209,36 @@ class VcfFile {
   }
 
   // Takes `fp` (opened by the caller; closed here) and reads the header.
-  // `indexName` is the name under which an index may lie beside the file,
-  // nullptr when none can (standard input, bytes in memory).
-  Fault open(htsFile* fp, const char* indexName, const VcfOptions& options) {
+  // `dataName` is the name of the file, under which an index may lie beside
+  // it; nullptr when none can (standard input, a pipe, bytes in memory).
+  Fault open(htsFile* fp, const char* dataName, const VcfOptions& options) {
     fp_ = fp;
-    indexName_ = indexName;
+    dataName_ = dataName;
     const htsFormat* format = hts_get_format(fp_);
     if (format->format != vcf && format->format != bcf)
       return faultAt(0, 0, "not a VCF or BCF file");
     text_ = format->format == vcf;
+    if (!options.region.empty() || options.regionGiven)
+      if (Fault f = regionTextFault(options.region)) return f;
     // Threads only help a bgzipped file; htslib refuses them for others.
-    if (options.threads > 0 && format->compression == bgzf) hts_set_threads(fp_, options.threads);
-    hdr_ = text_ ? readTextHeader() : bcf_hdr_read(fp_);
+    // More threads than the cores the process may use only cost their
+    // start and memory.
+    int threads = options.threads;
+    const int cores = static_cast<int>(usableCores());
+    if (threads > cores) {
+      threadsNote_ = "--threads " + std::to_string(threads) + " is more than the " +
+                     std::to_string(cores) + (cores == 1 ? " core" : " cores") +
+                     " this run may use: " + std::to_string(cores) + " used";
+      threads = cores;
+    }
+    if (threads > 0 && format->compression == bgzf) hts_set_threads(fp_, threads);
+    if (text_) {
+      chunk_.resize(size_t{1} << 16);
+      hdr_ = readTextHeader();
+      if (tooLong_) return faultAt(lines_ + 1, 1, lineTooLongWords());
+    } else {
+      hdr_ = bcf_hdr_read(fp_);
+    }
     if (!hdr_) {
       // htslib refuses a sample named twice, an easy mistake when files
       // are merged by hand; say so rather than only that the header failed.
@@ -179,29 +254,39 @@ class VcfFile {
   }
 
   const bcf_hdr_t* header() const { return hdr_; }
+  // The note for threads asked beyond the cores; empty when there is none.
+  const std::string& threadsNote() const { return threadsNote_; }
   bcf1_t* record() { return rec_; }
   int samples() const { return bcf_hdr_nsamples(hdr_); }
   const char* sample(int i) const { return hdr_->samples[i]; }
 
+  // The INFO tags whose values, as written, must be whole numbers (a text
+  // file's sites-only counts); sorted here.
+  void wholeNumbers(std::vector<std::string> tags) {
+    std::sort(tags.begin(), tags.end());
+    wholeTags_ = std::move(tags);
+  }
+
   // Reads the next site.  1: read; 0: no more; -1: this record (or the
-  // file) could not be read.
+  // file) could not be read; -2: its line is longer than kMaxLineLength.
   int next() {
     if (itr_) {
       if (text_) {
         const int r = tbx_itr_next(fp_, tbx_, itr_, &line_);
         if (r < 0) return r == -1 ? 0 : -1;
-        return vcf_parse(&line_, hdr_, rec_) == 0 ? 1 : -1;
+        return parseLine();
       }
       const int r = bcf_itr_next(fp_, itr_, rec_);
       return r >= 0 ? 1 : r == -1 ? 0 : -1;
     }
     if (text_) {
       for (;;) {
-        const int r = hts_getline(fp_, KS_SEP_LINE, &line_);
-        if (r < 0) return r == -1 ? 0 : -1;
+        const int r = getLine();
+        if (r == -2) return -2;
+        if (r <= 0) return r;
         ++lines_;
         if (line_.l == 0) continue;  // a blank line holds no site
-        return vcf_parse(&line_, hdr_, rec_) == 0 ? 1 : -1;
+        return parseLine();
       }
     }
     const int r = bcf_read(fp_, hdr_, rec_);
@@ -211,6 +296,19 @@ class VcfFile {
   // The line of the last record read, when a text file is read from its
   // start; 0 otherwise (a BCF file, or a region through an index).
   uint64_t line() const { return text_ && !itr_ ? lines_ : 0; }
+  // The line after it (where a line too long to read starts).
+  uint64_t nextLine() const { return text_ && !itr_ ? lines_ + 1 : 0; }
+
+  // The columns of the last record of a text file as written (0 for BCF,
+  // whose records hold as many samples as the header).
+  uint64_t columns() const { return text_ ? columns_ : 0; }
+
+  // The first INFO count of the last record, among wholeNumbers(), that is
+  // not written as a whole number within 32 bits: its tag and text; an
+  // empty tag when there is none.
+  const std::string& badCountTag() const { return badTag_; }
+  const std::string& badCountText() const { return badText_; }
+  CountText badCount() const { return badKind_; }
 
   // Puts the current site's name, "chrom:pos", in `out` (its buffer reused).
   void siteName(std::string& out) const {
@@ -237,13 +335,111 @@ class VcfFile {
   }
 
  private:
-  // Reads a text header line by line as htslib's own reader does, counting
-  // the lines so that faults in records can name theirs.  nullptr when the
-  // file ends before the #CHROM line or the header is not valid.
+  // The bytes of a text file after those taken: htslib's reading of lines
+  // has no bound on a line's length, so lines are cut here from blocks of
+  // the decompressed (or plain) text.
+  ssize_t readRaw(char* to, size_t n) {
+    return fp_->is_bgzf ? bgzf_read(fp_->fp.bgzf, to, n) : hread(fp_->fp.hfile, to, n);
+  }
+
+  // The next line of a text file into line_, without its line end (nor a
+  // carriage return before it).  1: a line; 0: no more; -1: the file could
+  // not be read; -2: the line is longer than kMaxLineLength, found as soon
+  // as that many bytes are taken.
+  int getLine() {
+    line_.l = 0;
+    bool any = false;
+    for (;;) {
+      if (chunkAt_ == chunkEnd_) {
+        const ssize_t got = readRaw(chunk_.data(), chunk_.size());
+        if (got < 0) return -1;
+        if (got == 0) break;
+        chunkAt_ = 0;
+        chunkEnd_ = static_cast<size_t>(got);
+      }
+      any = true;
+      const char* from = chunk_.data() + chunkAt_;
+      const void* nl = std::memchr(from, '\n', chunkEnd_ - chunkAt_);
+      const size_t take =
+          nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) : chunkEnd_ - chunkAt_;
+      if (line_.l + take > kMaxLineLength) {
+        tooLong_ = true;
+        return -2;
+      }
+      if (kputsn(from, take, &line_) < 0) return -1;
+      chunkAt_ += take;
+      if (nl) {
+        ++chunkAt_;
+        break;
+      }
+    }
+    if (!any) return 0;
+    if (line_.l > 0 && line_.s[line_.l - 1] == '\r') line_.s[--line_.l] = '\0';
+    return 1;
+  }
+
+  // Parses line_ into the record, first counting its columns and checking
+  // its counts as written (htslib's parse changes the line).
+  int parseLine() {
+    if (line_.l > kMaxLineLength) return -2;
+    columns_ = 1;
+    for (const char* p = line_.s; (p = static_cast<const char*>(
+                                       std::memchr(p, '\t', line_.l - static_cast<size_t>(p - line_.s))));
+         ++p)
+      ++columns_;
+    if (!wholeTags_.empty()) checkCounts();
+    return vcf_parse(&line_, hdr_, rec_) == 0 ? 1 : -1;
+  }
+
+  // Finds the first count among wholeTags_ in the INFO column of line_ that
+  // is not a whole number within 32 bits.
+  void checkCounts() {
+    badTag_.clear();
+    const std::string_view line(line_.s, line_.l);
+    size_t at = 0;
+    for (int k = 0; k < 7 && at != std::string_view::npos; ++k) {
+      at = line.find('\t', at);
+      if (at != std::string_view::npos) ++at;
+    }
+    if (at == std::string_view::npos) return;
+    const std::string_view info = line.substr(at, line.find('\t', at) - at);
+    for (size_t e = 0; e <= info.size();) {
+      size_t semi = info.find(';', e);
+      if (semi == std::string_view::npos) semi = info.size();
+      const std::string_view entry = info.substr(e, semi - e);
+      e = semi + 1;
+      const size_t eq = entry.find('=');
+      if (eq == std::string_view::npos) continue;
+      const std::string_view tag = entry.substr(0, eq);
+      if (!std::binary_search(wholeTags_.begin(), wholeTags_.end(), tag,
+                              [](const auto& a, const auto& b) {
+                                return std::string_view(a) < std::string_view(b);
+                              }))
+        continue;
+      const std::string_view values = entry.substr(eq + 1);
+      for (size_t v = 0; v <= values.size();) {
+        size_t comma = values.find(',', v);
+        if (comma == std::string_view::npos) comma = values.size();
+        const std::string_view value = values.substr(v, comma - v);
+        v = comma + 1;
+        const CountText kind = countText(value);
+        if (kind == CountText::Fine) continue;
+        badKind_ = kind;
+        badTag_.assign(tag);
+        badText_.assign(value);
+        return;
+      }
+    }
+  }
+
+  // Reads a text header line by line, counting the lines so that faults in
+  // records can name theirs.  nullptr when the file ends before the #CHROM
+  // line, a line is too long (tooLong_) or the header is not valid.
   bcf_hdr_t* readTextHeader() {
     kstring_t text = KS_INITIALIZE;
     bool complete = false;
-    while (hts_getline(fp_, KS_SEP_LINE, &line_) >= 0) {
+    int r;
+    while ((r = getLine()) > 0) {
       ++lines_;
       if (line_.l == 0) continue;
       if (line_.s[0] != '#') break;  // a record before the #CHROM line
@@ -281,17 +477,67 @@ class VcfFile {
     return {};
   }
 
-  // Sets up the iterator over `region` through the file's index.
+  // The index beside the data file: the name htslib would look for first
+  // (a .csi, then for a text file a .tbi), or "data##idx##index" as
+  // written.  Empty when there is none.
+  std::string findIndex() const {
+    const std::string data = dataName_;
+    const size_t mark = data.find(HTS_IDX_DELIM);
+    if (mark != std::string::npos) return data.substr(mark + std::strlen(HTS_IDX_DELIM));
+    struct stat st {};
+    for (const char* ext : {".csi", ".tbi"}) {
+      if (!text_ && std::strcmp(ext, ".tbi") == 0) continue;
+      const std::string name = data + ext;
+      if (::stat(name.c_str(), &st) == 0 || errno != ENOENT) return name;
+    }
+    return {};
+  }
+
+  // How the data looks past `end`, the end of the last record that the
+  // index places: nothing but blanks, as when the index was made; more
+  // text, appended since; or no block starting there, as when the file
+  // was written anew.  (htslib only compares the files' times, and only
+  // warns.)
+  enum class Past { Nothing, More, NoBlock };
+  Past dataPast(uint64_t end) const {
+    BGZF* f = bgzf_open(dataName_, "r");
+    if (!f) return Past::Nothing;  // found when the file is read
+    Past past = Past::Nothing;
+    char b[4096];
+    const ssize_t got =
+        bgzf_seek(f, static_cast<int64_t>(end), SEEK_SET) == 0 ? bgzf_read(f, b, sizeof b) : -1;
+    if (got < 0) past = Past::NoBlock;
+    for (ssize_t i = 0; i < got && past == Past::Nothing; ++i)
+      if (!(b[i] == '\n' || b[i] == '\r' || b[i] == ' ' || b[i] == '\t')) past = Past::More;
+    bgzf_close(f);
+    return past;
+  }
+
+  // Sets up the iterator over `region` through the file's index, which is
+  // checked first: htslib's loader trusts what an index declares.
   Fault startRegion(const std::string& region, bool bgzipped) {
     const char* kNoIndex = "--region needs an index of the file (.tbi or .csi), and there is none";
-    if (!indexName_ || !bgzipped) return faultAt(0, 0, kNoIndex);
+    if (!dataName_ || !bgzipped) return faultAt(0, 0, kNoIndex);
+    const std::string index = findIndex();
+    if (index.empty()) return faultAt(0, 0, kNoIndex);
+    struct stat st {};
+    const uint64_t dataSize = ::stat(dataName_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    const IndexCheck check = checkIndexFile(index, dataSize, text_);
+    if (!check.ok) return faultAt(0, 0, "the index " + index + " is damaged: " + check.why);
+    const Past past = check.anyChunk ? dataPast(check.lastEnd) : Past::Nothing;
+    if (past != Past::Nothing)
+      return faultAt(0, 0, "the index " + index + " is older than its data: " +
+                               (past == Past::More
+                                    ? "sites follow the last one it places"
+                                    : "the file was written again after it was made") +
+                               "; make it again");
     if (text_) {
-      tbx_ = tbx_index_load3(indexName_, nullptr, HTS_IDX_SILENT_FAIL);
-      if (!tbx_) return faultAt(0, 0, kNoIndex);
+      tbx_ = tbx_index_load3(dataName_, index.c_str(), HTS_IDX_SILENT_FAIL);
+      if (!tbx_) return faultAt(0, 0, "the index " + index + " could not be read");
       itr_ = tbx_itr_querys(tbx_, region.c_str());
     } else {
-      idx_ = bcf_index_load3(indexName_, nullptr, HTS_IDX_SILENT_FAIL);
-      if (!idx_) return faultAt(0, 0, kNoIndex);
+      idx_ = bcf_index_load3(dataName_, index.c_str(), HTS_IDX_SILENT_FAIL);
+      if (!idx_) return faultAt(0, 0, "the index " + index + " could not be read");
       itr_ = bcf_itr_querys(idx_, hdr_, region.c_str());
     }
     if (itr_) return std::nullopt;
@@ -306,30 +552,54 @@ class VcfFile {
   }
 
   htsFile* fp_ = nullptr;
-  const char* indexName_ = nullptr;
+  const char* dataName_ = nullptr;
   bcf_hdr_t* hdr_ = nullptr;
   bcf1_t* rec_ = nullptr;
   hts_idx_t* idx_ = nullptr;
   tbx_t* tbx_ = nullptr;
   hts_itr_t* itr_ = nullptr;
   kstring_t line_ = KS_INITIALIZE;
+  std::vector<char> chunk_;  // a text file's bytes after those taken
+  size_t chunkAt_ = 0, chunkEnd_ = 0;
+  bool tooLong_ = false;
   int32_t* values_ = nullptr;
   int nValues_ = 0;
   bool text_ = false;
   uint64_t lines_ = 0;
+  uint64_t columns_ = 0;
+  std::vector<std::string> wholeTags_;
+  std::string threadsNote_;
+  std::string badTag_, badText_;
+  CountText badKind_ = CountText::Fine;
 };
 
 // ---------------------------------------------------------------------------
 // The sites.
 
+// Whether chromosome `name` is one whose ploidy differs between samples
+// and along its length (X, Y and the mitochondrion, with or without "chr").
+bool freePloidy(const char* name) {
+  if (std::strncmp(name, "chr", 3) == 0) name += 3;
+  for (const char* n : {"X", "Y", "MT", "M"})
+    if (std::strcmp(name, n) == 0) return true;
+  return false;
+}
+
 // What one pass over the sites shares: the file, the builder, the current
 // site's name and the per-site counts, all reused from site to site.
 struct SiteLoop {
+  SiteLoop(VcfFile& f, CountBuilder& b, std::string r)
+      : file(f), builder(b), region(std::move(r)) {}
   VcfFile& file;
   CountBuilder& builder;
   std::string region;
-  std::string site;            // the current site, "chrom:pos"
-  std::vector<int64_t> counts;  // [a * npops + p - 1], a the VCF allele index
+  std::string site;             // the current site, "chrom:pos"
+  // The current site's counts, one row of npops per allele observed there
+  // (not per allele declared: a site may declare thousands that nobody
+  // carries), and each declared allele's row (-1: none yet).
+  std::vector<int64_t> counts;
+  std::vector<int32_t> rowOf;
+  std::vector<int32_t> order;   // the alleles observed, as VCF indices
   int32_t npops = 0;
   uint64_t sites = 0;
   // Each locus's place, [0] unused, and the chromosomes seen, for windows.
@@ -346,8 +616,12 @@ struct SiteLoop {
   }
 
   // The fault for a record that htslib could not read, named by the site
-  // before it (its own fields cannot be trusted).
-  ReadOutcome unreadable() const {
+  // before it (its own fields cannot be trusted), or for a line too long.
+  ReadOutcome unreadable(int got) const {
+    if (got == -2) {
+      const uint64_t line = file.nextLine();
+      return faultAt(line, line ? 1 : 0, lineTooLongWords());
+    }
     const uint64_t line = file.line();
     return faultAt(line, line ? 1 : 0,
                    sites == 0 ? std::string("could not read the first record")
@@ -359,19 +633,49 @@ struct SiteLoop {
     return faultAt(0, 0, region.empty() ? "no sites in the file" : "no sites in region " + region);
   }
 
-  // Zeroed room for the counts of `alleles` alleles.
-  void clearCounts(size_t alleles) {
-    const size_t need = alleles * static_cast<size_t>(npops);
-    if (counts.size() < need) counts.resize(need);
-    std::fill(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(need), 0);
+  // The checks of every site, after its name: a position from 1, and as
+  // many columns as the header has.
+  Fault checkSite(uint64_t expectedColumns) const {
+    if (file.record()->pos < 0) return siteFault(": positions start at 1");
+    const uint64_t columns = file.columns();
+    if (columns != 0 && columns != expectedColumns) {
+      const int ns = file.samples();
+      if (ns > 0)
+        return siteFault(" has " + std::to_string(columns > 9 ? columns - 9 : 0) +
+                         " genotype columns, but the header names " + std::to_string(ns) +
+                         (ns == 1 ? " sample" : " samples"));
+      return siteFault(" has " + std::to_string(columns) + " columns, but the header has 8");
+    }
+    return std::nullopt;
   }
 
-  // Adds the current site as a locus whose alleles are the VCF alleles
-  // `alleles` (indices), numbered in that order, each with its copies per
-  // population from `counts`.
-  Fault addLocus(const std::vector<int32_t>& alleles) {
+  // Starts the counts of a site of `alleles` declared alleles.
+  void startSite(uint32_t alleles) {
+    if (rowOf.size() < alleles) rowOf.resize(alleles, -1);
+    for (const int32_t a : order) rowOf[static_cast<size_t>(a)] = -1;
+    order.clear();
+  }
+
+  // The row of declared allele `a` in the counts, zeroed when it is new.
+  int64_t* row(uint32_t a) {
+    int32_t& r = rowOf[a];
+    const size_t n = static_cast<size_t>(npops);
+    if (r < 0) {
+      r = static_cast<int32_t>(order.size());
+      order.push_back(static_cast<int32_t>(a));
+      const size_t need = order.size() * n;
+      if (counts.size() < need) counts.resize(need);
+      std::fill(counts.begin() + static_cast<std::ptrdiff_t>(need - n),
+                counts.begin() + static_cast<std::ptrdiff_t>(need), 0);
+    }
+    return counts.data() + static_cast<size_t>(r) * n;
+  }
+
+  // Adds the current site as a locus whose alleles are those of `order`,
+  // numbered in that order, each with its copies per population.
+  Fault addLocus() {
     bcf1_t* rec = file.record();
-    if (!alleles.empty() && bcf_unpack(rec, BCF_UN_STR) < 0)
+    if (!order.empty() && bcf_unpack(rec, BCF_UN_STR) < 0)
       return siteFault(": its alleles could not be read");
     const int32_t l = builder.addLocus(site);
     if (rec->rid != lastRid) {
@@ -386,12 +690,13 @@ struct SiteLoop {
       lastChrom = at;
     }
     places.push_back(SitePlace{lastChrom, static_cast<int64_t>(rec->pos) + 1});
-    for (const int32_t a : alleles) {
+    for (const int32_t a : order) {
       const int32_t j = builder.allele(l, rec->d.allele[a]);
-      int64_t* row = counts.data() + static_cast<size_t>(a) * static_cast<size_t>(npops);
+      const int64_t* r = counts.data() + static_cast<size_t>(rowOf[static_cast<size_t>(a)]) *
+                                             static_cast<size_t>(npops);
       for (int32_t p = 1; p <= npops; ++p) {
-        if (row[p - 1] == 0) continue;
-        if (!builder.add(p, l, j, row[p - 1]))
+        if (r[p - 1] == 0) continue;
+        if (!builder.add(p, l, j, r[p - 1]))
           return siteFault(": more copies in population " +
                            builder.names().populations[static_cast<size_t>(p)] +
                            " than a 32-bit count holds");
@@ -401,35 +706,54 @@ struct SiteLoop {
   }
 };
 
+// A sample's ploidy as far as the sites read show it.
+struct PloidySeen {
+  // [s]: the copies of sample s's first called genotype off the chromosomes
+  // of free ploidy; 0 before it.
+  std::vector<uint8_t> copies;
+  // Samples whose ploidy differs there, and the first such.
+  int64_t differing = 0;
+  std::string firstSample, firstSite;
+  uint8_t firstHere = 0, firstElsewhere = 0;
+};
+
+std::string copiesWords(int k) { return std::to_string(k) + (k == 1 ? " copy" : " copies"); }
+
 // Reads the genotypes of every site; `popOf[s]` is the population of
-// sample s (0: left out).
-Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf) {
+// sample s (0: left out).  Notes go to `notes`.
+Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
+                    std::vector<std::string>& notes) {
   VcfFile& file = loop.file;
   const int ns = file.samples();
-  const int32_t npops = loop.npops;
-  std::vector<int32_t> order;   // VCF allele indices by first appearance
-  std::vector<uint8_t> seen;    // [a]: in order already
+  PloidySeen ploidy;
+  ploidy.copies.assign(static_cast<size_t>(ns), 0);
+  std::vector<uint8_t> noted(static_cast<size_t>(ns), 0);
+  int32_t ploidyRid = -2;
+  bool free = false;  // the current chromosome's ploidy is free
   for (;;) {
     const int got = file.next();
     if (got == 0) break;
-    if (got < 0) return loop.unreadable();
+    if (got < 0) return loop.unreadable(got);
     file.siteName(loop.site);
+    if (Fault f = loop.checkSite(9 + static_cast<uint64_t>(ns))) return f;
     bcf1_t* rec = file.record();
     const int32_t* gt = nullptr;
     const int n = file.genotypes(gt);
     if (n == -1 || n == -3) return loop.siteFault(" has no GT field");
     if (n <= 0 || n % ns != 0 || static_cast<int>(rec->n_sample) != ns)
       return loop.siteFault(": its GT field could not be read");
+    if (rec->rid != ploidyRid) {
+      ploidyRid = rec->rid;
+      free = freePloidy(bcf_seqname_safe(file.header(), rec));
+    }
     const int width = n / ns;
     const uint32_t nAllele = rec->n_allele;
-    loop.clearCounts(nAllele);
-    if (seen.size() < nAllele) seen.resize(nAllele, 0);
-    order.clear();
+    loop.startSite(nAllele);
     for (int s = 0; s < ns; ++s) {
       const int32_t p = popOf[static_cast<size_t>(s)];
       if (p == 0) continue;
       const int32_t* g = gt + static_cast<ptrdiff_t>(s) * width;
-      int k = 0;
+      int k = 0, called = 0;
       for (; k < width; ++k) {
         const int32_t v = g[k];
         if (v == bcf_int32_vector_end) break;
@@ -439,12 +763,8 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf) {
           return loop.siteFault(": sample " + std::string(file.sample(s)) + " calls allele " +
                                 std::to_string(a) + ", but the site has " +
                                 std::to_string(nAllele) + " alleles");
-        if (!seen[a]) {
-          seen[a] = 1;
-          order.push_back(static_cast<int32_t>(a));
-        }
-        ++loop.counts[static_cast<size_t>(a) * static_cast<size_t>(npops) +
-                      static_cast<size_t>(p - 1)];
+        ++called;
+        ++loop.row(a)[p - 1];
       }
       if (k > 2)
         return loop.siteFault(": sample " + std::string(file.sample(s)) + " has " +
@@ -452,19 +772,64 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf) {
                               " copies; only haploid and diploid genotypes are read");
       // Each sample's ploidy, for the summary, is the one of the first site.
       if (loop.sites == 0) loop.builder.individual(p, k == 0 ? 1 : k);
+      // A genotype cut short ("0/0" become "0") would turn a diploid sample
+      // haploid without a word, so a sample keeps the ploidy of its first
+      // called genotype, except on X, Y and the mitochondrion, where a
+      // difference is only noted.  A genotype with no copy called says
+      // nothing of the ploidy ("." stands for a missing diploid call too).
+      if (called == 0) continue;
+      uint8_t& first = ploidy.copies[static_cast<size_t>(s)];
+      if (free) {
+        if (first != 0 && first != k && !noted[static_cast<size_t>(s)]) {
+          noted[static_cast<size_t>(s)] = 1;
+          if (ploidy.differing++ == 0) {
+            ploidy.firstSample = file.sample(s);
+            ploidy.firstSite = loop.site;
+            ploidy.firstHere = static_cast<uint8_t>(k);
+            ploidy.firstElsewhere = first;
+          }
+        }
+      } else if (first == 0) {
+        first = static_cast<uint8_t>(k);
+      } else if (first != k) {
+        return loop.siteFault(": sample " + std::string(file.sample(s)) + " has " +
+                              copiesWords(k) + ", but " + copiesWords(first) +
+                              " at the sites before; its ploidy may change only on "
+                              "chromosomes X, Y and MT");
+      }
     }
-    for (const int32_t a : order) seen[static_cast<size_t>(a)] = 0;
-    if (Fault f = loop.addLocus(order)) return f;
+    if (Fault f = loop.addLocus()) return f;
     ++loop.sites;
   }
   if (loop.sites == 0) return loop.noSites();
+  if (ploidy.differing > 0)
+    notes.push_back("sample " + ploidy.firstSample + " has " + copiesWords(ploidy.firstHere) +
+                    " at site " + ploidy.firstSite + " and " +
+                    copiesWords(ploidy.firstElsewhere) + " elsewhere" +
+                    (ploidy.differing > 1
+                         ? " (and " + std::to_string(ploidy.differing - 1) + " other " +
+                               (ploidy.differing == 2 ? "sample" : "samples") + " too)"
+                         : std::string()) +
+                    ", as on chromosomes X, Y and MT");
   return std::nullopt;
+}
+
+// Whether AC_<rest> is one of the tags that bcftools +fill-tags writes
+// beside the counts per population without an AN_ of its own (AC_Het,
+// AC_Hom_<pop> and the like).
+bool otherAcTag(const std::string& rest) {
+  for (const char* kind : {"Het", "Hom", "Hemi"}) {
+    const size_t n = std::strlen(kind);
+    if (rest.compare(0, n, kind) == 0 && (rest.size() == n || rest[n] == '_')) return true;
+  }
+  return false;
 }
 
 // The populations of a sites-only file: the names <pop> of INFO AC_<pop>
 // tags that have an AN_<pop> beside them, in the order of the header.
-// Other AC_ tags are not counts per population (bcftools +fill-tags -t all
-// also writes AC_Het, AC_Hom_<pop> and the like) and are passed over.
+// Other AC_ tags that bcftools +fill-tags writes (AC_Het, AC_Hom_<pop> and
+// the like) are passed over; any other AC_ or AN_ tag without its pair is
+// a fault, since a population would be left out without a word.
 Fault infoPopulations(const bcf_hdr_t* hdr, std::vector<std::string>& pops) {
   auto infoId = [hdr](const std::string& tag) {
     const int id = bcf_hdr_id2int(hdr, BCF_DT_ID, tag.c_str());
@@ -475,14 +840,25 @@ Fault infoPopulations(const bcf_hdr_t* hdr, std::vector<std::string>& pops) {
     if (h->type != BCF_HL_INFO) continue;
     const int k = bcf_hrec_find_key(const_cast<bcf_hrec_t*>(h), "ID");
     if (k < 0) continue;
-    const std::string ac = h->vals[k];
-    if (ac.size() <= 3 || ac.compare(0, 3, "AC_") != 0) continue;
-    const std::string pop = ac.substr(3), an = "AN_" + pop;
+    const std::string tag = h->vals[k];
+    if (tag.size() <= 3 || (tag.compare(0, 3, "AC_") != 0 && tag.compare(0, 3, "AN_") != 0))
+      continue;
+    const bool isAc = tag[1] == 'C';
+    const std::string pop = tag.substr(3), pair = (isAc ? "AN_" : "AC_") + pop;
+    if (infoId(pair) < 0) {
+      if (isAc && otherAcTag(pop)) continue;
+      return faultAt(0, 0, "INFO " + tag + " has no " + pair +
+                               " beside it in the header: the counts of a population need "
+                               "both, named alike (case too)");
+    }
+    if (!isAc) continue;  // taken with its AC_
+    const std::string& ac = tag;
+    const std::string an = pair;
     const int acId = infoId(ac), anId = infoId(an);
     if (acId < 0 || anId < 0) continue;
-    for (const auto& [tag, id] : {std::pair{ac, acId}, std::pair{an, anId}})
+    for (const auto& [t, id] : {std::pair{ac, acId}, std::pair{an, anId}})
       if (bcf_hdr_id2type(hdr, BCF_HL_INFO, id) != BCF_HT_INT)
-        return faultAt(0, 0, "INFO " + tag + " is not of Type=Integer in the header");
+        return faultAt(0, 0, "INFO " + t + " is not of Type=Integer in the header");
     pops.push_back(pop);
   }
   if (pops.empty())
@@ -502,14 +878,24 @@ Fault readInfoCounts(SiteLoop& loop, const std::vector<std::string>& pops) {
     acTags.push_back("AC_" + pop);
     anTags.push_back("AN_" + pop);
   }
-  std::vector<int32_t> order;
+  {
+    std::vector<std::string> all = acTags;
+    all.insert(all.end(), anTags.begin(), anTags.end());
+    file.wholeNumbers(std::move(all));
+  }
   for (;;) {
     const int got = file.next();
     if (got == 0) break;
-    if (got < 0) return loop.unreadable();
+    if (got < 0) return loop.unreadable(got);
     file.siteName(loop.site);
+    if (Fault f = loop.checkSite(8)) return f;
+    if (!file.badCountTag().empty())
+      return loop.siteFault(": INFO " + file.badCountTag() + ": the count " +
+                            file.badCountText() +
+                            (file.badCount() == CountText::TooLarge ? " is more than 2147483647"
+                                                                    : " is not a whole number"));
     const uint32_t nAllele = file.record()->n_allele;
-    loop.clearCounts(nAllele);
+    loop.startSite(nAllele);
     for (int32_t p = 1; p <= npops; ++p) {
       const std::string& ac = acTags[static_cast<size_t>(p - 1)];
       const std::string& an = anTags[static_cast<size_t>(p - 1)];
@@ -527,10 +913,11 @@ Fault readInfoCounts(SiteLoop& loop, const std::vector<std::string>& pops) {
       for (int i = 0; i < n; ++i) {
         if (v[i] < 0)  // missing, the end of a vector, or negative
           return loop.siteFault(": INFO " + ac + " has a missing or negative value");
-        loop.counts[static_cast<size_t>(i + 1) * static_cast<size_t>(npops) +
-                    static_cast<size_t>(p - 1)] = v[i];
         sum += v[i];
       }
+      // Rows only for the alleles carried.
+      for (int i = 0; i < n; ++i)
+        if (v[i] > 0) loop.row(static_cast<uint32_t>(i + 1))[p - 1] = v[i];
       n = file.infoInts(an.c_str(), v);
       if (n == -3) return loop.siteFault(" has no INFO " + an);
       if (n != 1 || v[0] < 0)
@@ -538,19 +925,11 @@ Fault readInfoCounts(SiteLoop& loop, const std::vector<std::string>& pops) {
       if (sum > v[0])
         return loop.siteFault(": INFO " + ac + " adds up to " + std::to_string(sum) +
                               ", more than " + an + "=" + std::to_string(v[0]));
-      if (nAllele > 0) loop.counts[static_cast<size_t>(p - 1)] = v[0] - sum;
+      if (nAllele > 0 && v[0] > sum) loop.row(0)[p - 1] = v[0] - sum;
     }
     // REF then ALT in order, each only when some population carries it.
-    order.clear();
-    for (uint32_t a = 0; a < nAllele; ++a) {
-      const int64_t* row = loop.counts.data() + static_cast<size_t>(a) * static_cast<size_t>(npops);
-      for (int32_t p = 0; p < npops; ++p)
-        if (row[p] != 0) {
-          order.push_back(static_cast<int32_t>(a));
-          break;
-        }
-    }
-    if (Fault f = loop.addLocus(order)) return f;
+    std::sort(loop.order.begin(), loop.order.end());
+    if (Fault f = loop.addLocus()) return f;
     ++loop.sites;
   }
   if (loop.sites == 0) return loop.noSites();
@@ -594,9 +973,10 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
   VcfFile file;
   if (Fault f = file.open(fp, indexName, options)) return *f;
   CountBuilder builder;
-  SiteLoop loop{file, builder, options.region, {}, {}, 0, 0, {SitePlace{}}, {}, -1, 0};
+  SiteLoop loop(file, builder, options.region);
   const int ns = file.samples();
   std::vector<std::string> notes;
+  if (!file.threadsNote().empty()) notes.push_back(file.threadsNote());
   if (ns > 0) {
     if (options.popmap.empty())
       return faultAt(0, 0, "the file has " + std::to_string(ns) +
@@ -609,7 +989,7 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
     if (Fault f = mapSamples(file, map, popOf, leftOut)) return *f;
     for (const std::string& pop : map.pops) builder.addPopulation(pop);
     loop.npops = builder.populations();
-    if (Fault f = readGenotypes(loop, popOf)) return *f;
+    if (Fault f = readGenotypes(loop, popOf, notes)) return *f;
     if (leftOut > 0)
       notes.push_back(std::to_string(leftOut) +
                       (leftOut == 1 ? " sample not in the population map was left out"
@@ -637,8 +1017,11 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
 }  // namespace
 
 ReadOutcome readVcf(const char* fileName, const VcfOptions& options, SampleData& rec) {
-  QuietHtslib quiet;
   const bool isStdin = std::strcmp(fileName, "-") == 0;
+  // Standard input is read through a copy of its descriptor, which htslib
+  // closes at the end, so that it stays open for the rest of the program.
+  if (isStdin) return readVcfFd(::dup(STDIN_FILENO), nullptr, options, rec);
+  QuietHtslib quiet;
   errno = 0;
   htsFile* fp = hts_open(fileName, "r");
   if (!fp) {
@@ -648,7 +1031,34 @@ ReadOutcome readVcf(const char* fileName, const VcfOptions& options, SampleData&
     r.fault.osError = errno;
     return r;
   }
-  return readOpened(fp, isStdin ? nullptr : fileName, options, rec);
+  return readOpened(fp, fileName, options, rec);
+}
+
+ReadOutcome readVcfFd(int fd, const char* fileName, const VcfOptions& options, SampleData& rec) {
+  if (fd < 0) {
+    ReadOutcome r;
+    r.fault.kind = FaultKind::CannotOpen;
+    r.fault.text = fileName ? fileName : "-";
+    r.fault.osError = errno;
+    return r;
+  }
+  hFILE* hf = hdopen(fd, "r");
+  if (!hf) {
+    ::close(fd);
+    return faultAt(0, 0, "not enough memory for the file");
+  }
+  return readVcfHfile(hf, fileName, options, rec);
+}
+
+ReadOutcome readVcfHfile(hFILE* hf, const char* fileName, const VcfOptions& options,
+                         SampleData& rec) {
+  QuietHtslib quiet;
+  htsFile* fp = hts_hopen(hf, fileName ? fileName : "-", "r");
+  if (!fp) {
+    hclose_abruptly(hf);
+    return faultAt(0, 0, "not a VCF or BCF file");
+  }
+  return readOpened(fp, fileName, options, rec);
 }
 
 ReadOutcome readVcfBytes(const unsigned char* data, size_t size, const VcfOptions& options,

@@ -23,9 +23,12 @@
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
+struct hFILE;  // htslib's stream (htslib/hfile.h)
+
 struct VcfOptions {
   std::string popmap;  // the population map; empty for a sites-only file
   std::string region;  // chr, chr:from-to; needs an index
+  bool regionGiven = false;  // a region was asked for, even an empty one
   int threads = 0;     // htslib's decompression threads (0 or less: none)
 };
 
@@ -35,6 +38,16 @@ struct VcfOptions {
 // places them at their line (column 1).  Notes tell how many samples were
 // left out.
 ReadOutcome readVcf(const char* fileName, const VcfOptions& options, SampleData& rec);
+
+// The same from `fd`, open on the file from its start (taken, and closed
+// here).  `fileName` names the file, beside which an index may lie;
+// nullptr for standard input or a pipe, which have none.
+ReadOutcome readVcfFd(int fd, const char* fileName, const VcfOptions& options, SampleData& rec);
+
+// The same from `hf`, htslib's stream over the file, at its start (taken,
+// and closed here): for a pipe whose first bytes were looked at through it.
+ReadOutcome readVcfHfile(hFILE* hf, const char* fileName, const VcfOptions& options,
+                         SampleData& rec);
 
 // The same from bytes in memory (never indexed, so without a region).
 ReadOutcome readVcfBytes(const unsigned char* data, size_t size, const VcfOptions& options,

@@ -7,16 +7,21 @@
 #include "input/vcf_reader.h"
 
 #include <gtest/gtest.h>
+#include <htslib/bgzf.h>
 #include <htslib/hts.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "input/read_data.h"
+#include "input/line_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -295,7 +300,28 @@ INSTANTIATE_TEST_SUITE_P(
                       "could not read the record after site chr1:100", 8},
         SiteFaultCase{"FirstRecordBroken", "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t0/1\n",
                       "could not read the first record", 6},
-        SiteFaultCase{"NoSites", "", "no sites in the file", 0}),
+        SiteFaultCase{"NoSites", "", "no sites in the file", 0},
+        // htslib keeps the genotypes of the header's samples and drops the
+        // others without a word.
+        SiteFaultCase{"MoreGenotypesThanSamples",
+                      std::string(kGood) +
+                          "chr1\t300\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\t0/0\t0/1\t1/1\n",
+                      "site chr1:300 has 7 genotype columns, but the header names 4 samples", 7},
+        SiteFaultCase{"PositionZero", "chr1\t0\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/.\t1/1\n",
+                      "site chr1:0: positions start at 1", 6},
+        // A genotype cut short ("0/0" become "0") is not taken for a
+        // haploid call.
+        SiteFaultCase{"PloidyChanges",
+                      std::string(kGood) + "chr1\t300\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t0\n",
+                      "site chr1:300: sample ind4 has 1 copy, but 2 copies at the sites before; "
+                      "its ploidy may change only on chromosomes X, Y and MT",
+                      7},
+        SiteFaultCase{"HaploidBecomesDiploid",
+                      "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t1\t0\t.\t1\n"
+                      "chr1\t6\t.\tA\tC\t.\t.\t.\tGT\t1\t0\t0/1\t1/1\n",
+                      "site chr1:6: sample ind4 has 2 copies, but 1 copy at the sites before; "
+                      "its ploidy may change only on chromosomes X, Y and MT",
+                      7}),
     [](const ::testing::TestParamInfo<SiteFaultCase>& info) { return info.param.name; });
 
 TEST(VcfFile, UnopenableAndForeignFiles) {
@@ -338,11 +364,11 @@ TEST(VcfSitesOnly, CountsMatchTheGenotypesTheyCameFrom) {
   const std::string genotypes =
       "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/.\t1/1\n"
       "chr1\t200\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
-      "chr2\t50\t.\tG\tT,A\t.\t.\t.\tGT\t0|2\t0\t.\t2/2\n";
+      "chr2\t50\t.\tG\tT,A\t.\t.\t.\tGT\t0|2\t0/0\t.\t2/2\n";
   const std::string info =
       "chr1\t100\t.\tA\tC\t.\t.\tAN_pop1=4;AN_pop2=3;AN=7;AC_pop1=1;AC_pop2=3;AC=4\n"
       "chr1\t200\t.\tG\tT\t.\t.\tAN_pop1=4;AN_pop2=4;AN=8;AC_pop1=1;AC_pop2=3;AC=4\n"
-      "chr2\t50\t.\tG\tT,A\t.\t.\tAN_pop1=3;AN_pop2=2;AN=5;AC_pop1=0,1;AC_pop2=0,2;AC=0,3\n";
+      "chr2\t50\t.\tG\tT,A\t.\t.\tAN_pop1=4;AN_pop2=2;AN=6;AC_pop1=0,1;AC_pop2=0,2;AC=0,3\n";
   // AC_ tags without an AN_ beside them are not populations' counts.
   const std::string allTags =
       "##INFO=<ID=AC_Het,Number=A,Type=Integer,Description=\"h\">\n"
@@ -356,7 +382,7 @@ TEST(VcfSitesOnly, CountsMatchTheGenotypesTheyCameFrom) {
   // T is carried by nobody and is not numbered.
   EXPECT_EQ(dump(fromInfo, *b),
             "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\n"
-            "chr2:50 G,A pop1=2,1 pop2=0,2\n");
+            "chr2:50 G,A pop1=3,1 pop2=0,2\n");
   EXPECT_EQ(dump(fromInfo, *b), dump(fromGenotypes, *a));
   EXPECT_EQ(fromInfo.summary.individuals, 0);
   EXPECT_TRUE(fromInfo.notes.empty());
@@ -394,6 +420,35 @@ INSTANTIATE_TEST_SUITE_P(
         InfoFaultCase{"AcWrongLength", "",
                       "chr1\t9\t.\tA\tC,G\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=1;AC_pop2=1,0\n",
                       "site chr1:9: INFO AC_pop1 has 1 values for 2 ALT alleles"},
+        // AN_P3 is not AN_p3: without a word, population p3 would be left
+        // out.
+        InfoFaultCase{"AcWithoutItsAn",
+                      "##INFO=<ID=AC_p3,Number=A,Type=Integer,Description=\"c\">\n"
+                      "##INFO=<ID=AN_P3,Number=1,Type=Integer,Description=\"n\">\n",
+                      "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=1;AC_pop2=1\n",
+                      "INFO AC_p3 has no AN_p3 beside it in the header: the counts of a "
+                      "population need both, named alike (case too)"},
+        InfoFaultCase{"AnWithoutItsAc",
+                      "##INFO=<ID=AN_p3,Number=1,Type=Integer,Description=\"n\">\n",
+                      "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=1;AC_pop2=1\n",
+                      "INFO AN_p3 has no AC_p3 beside it in the header: the counts of a "
+                      "population need both, named alike (case too)"},
+        // htslib reads 3.5 as 3 and 7abc as 7.
+        InfoFaultCase{"AcNotWhole", "",
+                      "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=10;AN_pop2=10;AC_pop1=3.5;AC_pop2=1\n",
+                      "site chr1:9: INFO AC_pop1: the count 3.5 is not a whole number"},
+        InfoFaultCase{"AnNotWhole", "",
+                      "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=10.9;AN_pop2=10;AC_pop1=3;AC_pop2=1\n",
+                      "site chr1:9: INFO AN_pop1: the count 10.9 is not a whole number"},
+        InfoFaultCase{"AcWithLetters", "",
+                      "chr1\t9\t.\tA\tC,G\t.\t.\tAN_pop1=10;AN_pop2=10;AC_pop1=3,1;AC_pop2=7abc,0\n",
+                      "site chr1:9: INFO AC_pop2: the count 7abc is not a whole number"},
+        InfoFaultCase{"AcHuge", "",
+                      "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=10;AN_pop2=10;AC_pop1=99999999999;AC_pop2=1\n",
+                      "site chr1:9: INFO AC_pop1: the count 99999999999 is more than 2147483647"},
+        InfoFaultCase{"ExtraColumns", "",
+                      "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=1;AC_pop2=1\tGT\t0/0\n",
+                      "site chr1:9 has 10 columns, but the header has 8"},
         InfoFaultCase{"NotInteger", "##INFO=<ID=AC_pop3,Number=A,Type=Float,Description=\"c\">\n"
                       "##INFO=<ID=AN_pop3,Number=1,Type=Integer,Description=\"n\">\n",
                       "chr1\t9\t.\tA\tC\t.\t.\tAN_pop1=2;AN_pop2=2;AC_pop1=1;AC_pop2=1\n",
@@ -418,9 +473,9 @@ TEST(VcfSitesOnly, WithoutCountTagsIsAFault) {
 const std::string kThreeSites = vcf(kFour,
                                     "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/.\t1/1\n"
                                     "chr1\t200\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
-                                    "chr2\t50\t.\tG\tT,A\t.\t.\t.\tGT\t0|2\t0\t.\t2/2\n");
+                                    "chr2\t50\t.\tG\tT,A\t.\t.\t.\tGT\t0|2\t0/0\t.\t2/2\n");
 const char kAllThree[] =
-    "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\nchr2:50 G,A pop1=2,1 "
+    "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\nchr2:50 G,A pop1=3,1 "
     "pop2=0,2\n";
 
 TEST(VcfEncodings, PlainBgzippedAndBcfGiveTheSameCounts) {
@@ -467,16 +522,23 @@ TEST(VcfRegion, ReadsOnlyTheRegionThroughEachKindOfIndex) {
     std::string expected;  // dump(), or the fault's words
   } cases[] = {
       {"chr1:150-250", "chr1:200 G,T pop1=3,1 pop2=1,3\n"},
-      {"chr2", "chr2:50 G,A pop1=2,1 pop2=0,2\n"},
+      {"chr2", "chr2:50 G,A pop1=3,1 pop2=0,2\n"},
       {"chr1:300-400", "no sites in region chr1:300-400"},
       {"chr7", "--region chr7 names no sequence of the file"},
       {"chr1:x-y", "--region chr1:x-y is not chr, chr:from or chr:from-to"},
+      // Positions from 1, and an end not before the start.
+      {"chr1:0-0", "--region chr1:0-0: positions start at 1"},
+      {"chr1:0", "--region chr1:0: positions start at 1"},
+      {"chr1:3000-0", "--region chr1:3000-0: positions start at 1"},
+      {"chr1:5-1", "--region chr1:5-1 ends before it starts"},
+      {"", "--region is empty: give chr, chr:from or chr:from-to"},
   };
   for (const std::string* path : {&tbi.path, &csi.path, &bcfFile.path}) {
     for (const auto& c : cases) {
       VcfOptions o;
       o.popmap = map.path;
       o.region = c.region;
+      o.regionGiven = true;
       Record rec;
       const ReadOutcome r = readVcf(path->c_str(), o, *rec);
       EXPECT_EQ(r.ok ? dump(r, *rec) : faultWords(r.fault), c.expected)
@@ -528,6 +590,182 @@ TEST(VcfBytes, ReadsTextAndBgzipFromMemory) {
   Record rec;
   const unsigned char junk[] = "not a variant file";
   EXPECT_EQ(faultText(readVcfBytes(junk, sizeof junk - 1, o, *rec)), "not a VCF or BCF file");
+}
+
+// -------------------------------------------------------------------------
+// Ploidy, declared alleles, threads, long lines.
+
+TEST(VcfPloidy, ChangesOnSexChromosomesAreNoted) {
+  Record rec;
+  const ReadOutcome r = readText(vcf(kFour,
+                                     "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t0/0\t1/1\n"
+                                     "chrX\t5\t.\tA\tC\t.\t.\t.\tGT\t0/1\t1\t0\t1/1\n"
+                                     "chrX\t6\t.\tA\tC\t.\t.\t.\tGT\t0/1\t1\t0\t1/1\n"
+                                     "chr2\t5\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t./.\t1/1\n"),
+                                 kTwoPops, rec);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(r.notes, std::vector<std::string>{
+                         "sample ind2 has 1 copy at site chrX:5 and 2 copies elsewhere (and 1 "
+                         "other sample too), as on chromosomes X, Y and MT"});
+}
+
+// A site may declare thousands of alleles that nobody carries; its counts
+// take room for those observed.
+TEST(VcfAlleles, ManyDeclaredFewObserved) {
+  std::string alts = "C";
+  for (int i = 0; i < 3000; ++i) alts += ",<A" + std::to_string(i) + ">";
+  std::string zeros;
+  for (int i = 0; i < 3000; ++i) zeros += ",0";
+  Record rec;
+  const ReadOutcome r =
+      readText(sitesOnly("", "chr1\t9\t.\tA\t" + alts + "\t.\t.\tAN_pop1=4;AN_pop2=4;AC_pop1=1" +
+                                 zeros + ";AC_pop2=0" + zeros + "\n"),
+               "", rec);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(dump(r, *rec), "chr1:9 A,C pop1=3,1 pop2=4,0\n");
+  Record g;
+  const ReadOutcome fromGenotypes =
+      readText(vcf(kFour, "chr1\t9\t.\tA\t" + alts + "\t.\t.\t.\tGT\t0/3001\t0/0\t3001/3001\t1/1\n"),
+               kTwoPops, g);
+  ASSERT_TRUE(fromGenotypes.ok) << faultText(fromGenotypes);
+  EXPECT_EQ(dump(fromGenotypes, *g), "chr1:9 A,<A2999>,C pop1=3,1,0 pop2=0,2,2\n");
+}
+
+TEST(VcfThreads, BeyondTheCoresAreCutWithANote) {
+  TempFile text(kThreeSites), gz(""), map(kTwoPops);
+  encode(text.path, gz.path, "wz");
+  VcfOptions o;
+  o.popmap = map.path;
+  o.threads = 100000;
+  Record rec;
+  const ReadOutcome r = readVcf(gz.path.c_str(), o, *rec);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(dump(r, *rec), kAllThree);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0].rfind("--threads 100000 is more than the ", 0), 0u) << r.notes[0];
+}
+
+// A line longer than the limit is refused once the limit is reached, in
+// the header as in the records.
+TEST(VcfLines, LongerThanTheLimitAreRefused) {
+  const std::string longLine(kMaxLineLength + 1, 'x');
+  const struct {
+    std::string text;
+    uint64_t line;
+  } cases[] = {{"##fileformat=VCFv4.2\n##" + longLine + "\n", 2},
+               {vcf(kFour, std::string(kGood) + longLine + "\n"), 7}};
+  for (const auto& c : cases) {
+    Record rec;
+    const ReadOutcome r = readText(c.text, kTwoPops, rec);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(faultWords(r.fault), lineTooLongWords());
+    EXPECT_EQ(r.fault.line, c.line);
+  }
+}
+
+// -------------------------------------------------------------------------
+// Damaged and stale indexes.
+
+// Writes `bytes` over file `path`.
+void overwrite(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(VcfIndex, EveryCutOfAnIndexIsRefusedByName) {
+  TempFile text(kThreeSites), tbi(""), csi(""), map(kTwoPops);
+  encode(text.path, tbi.path, "wz");
+  encode(text.path, csi.path, "wz");
+  ASSERT_EQ(tbx_index_build(tbi.path.c_str(), 0, &tbx_conf_vcf), 0);
+  ASSERT_EQ(bcf_index_build(csi.path.c_str(), 14), 0);
+  for (const std::string* path : {&tbi.path, &csi.path}) {
+    const std::string index = *path + (path == &tbi.path ? ".tbi" : ".csi");
+    const std::string whole = readFileText(index);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+      overwrite(index, whole.substr(0, cut));
+      VcfOptions o;
+      o.popmap = map.path;
+      o.region = "chr1";
+      Record rec;
+      const ReadOutcome r = readVcf(path->c_str(), o, *rec);
+      // Without its last block, the empty one that ends every BGZF file,
+      // the index is whole.
+      if (cut == whole.size() - 28) {
+        EXPECT_TRUE(r.ok) << faultText(r);
+        continue;
+      }
+      ASSERT_FALSE(r.ok) << index << " cut to " << cut;
+      EXPECT_EQ(faultWords(r.fault).rfind("the index " + index + " is damaged: ", 0), 0u)
+          << index << " cut to " << cut << ": " << faultWords(r.fault);
+    }
+    overwrite(index, whole);
+  }
+}
+
+TEST(VcfIndex, AnIndexOlderThanItsDataIsRefused) {
+  TempFile text(kThreeSites), gz(""), bcfFile(""), map(kTwoPops);
+  const std::string firstTwo = kThreeSites.substr(0, kThreeSites.find("chr2\t50"));
+  TempFile early(firstTwo);
+  VcfOptions o;
+  o.popmap = map.path;
+  o.region = "chr2";
+  // The third site appended as a block of its own after the index was made
+  // (as `cat more.gz >> file.gz` does).
+  {
+    encode(early.path, gz.path, "wz");
+    ASSERT_EQ(tbx_index_build(gz.path.c_str(), 0, &tbx_conf_vcf), 0);
+    TempFile block("");
+    BGZF* f = bgzf_open(block.path.c_str(), "w");
+    const std::string third = kThreeSites.substr(firstTwo.size());
+    ASSERT_EQ(bgzf_write(f, third.data(), third.size()), static_cast<ssize_t>(third.size()));
+    ASSERT_EQ(bgzf_close(f), 0);
+    std::ofstream(gz.path, std::ios::binary | std::ios::app) << readFileText(block.path);
+    Record rec;
+    EXPECT_EQ(faultText(readVcf(gz.path.c_str(), o, *rec)),
+              "the index " + gz.path +
+                  ".tbi is older than its data: sites follow the last one it places; make it "
+                  "again");
+  }
+  // The whole file written again with a third site.
+  {
+    encode(early.path, bcfFile.path, "wb");
+    ASSERT_EQ(bcf_index_build(bcfFile.path.c_str(), 14), 0);
+    encode(text.path, bcfFile.path, "wb");
+    Record rec;
+    EXPECT_EQ(faultText(readVcf(bcfFile.path.c_str(), o, *rec)),
+              "the index " + bcfFile.path +
+                  ".csi is older than its data: the file was written again after it was made; "
+                  "make it again");
+  }
+}
+
+// -------------------------------------------------------------------------
+// Pipes: the format is told from the first bytes, and the file read once.
+
+TEST(VcfPipe, ReadThroughAPipeWithoutNamingTheFormat) {
+  TempFile text(kThreeSites), gz(""), map(kTwoPops);
+  encode(text.path, gz.path, "wz");
+  for (const std::string* path : {&text.path, &gz.path}) {
+    const std::string bytes = readFileText(*path);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&] {
+      size_t at = 0;
+      while (at < bytes.size()) {
+        const ssize_t put = ::write(fds[1], bytes.data() + at, bytes.size() - at);
+        if (put <= 0) break;
+        at += static_cast<size_t>(put);
+      }
+      ::close(fds[1]);
+    });
+    ReadOptions o;
+    o.vcf.popmap = map.path;
+    Record rec;
+    const ReadOutcome r = readData("/dev/fd/" + std::to_string(fds[0]), o, *rec);
+    writer.join();
+    ::close(fds[0]);
+    ASSERT_TRUE(r.ok) << *path << ": " << faultText(r);
+    EXPECT_EQ(dump(r, *rec), kAllThree) << *path;
+  }
 }
 
 }  // namespace
