@@ -167,6 +167,8 @@ int runCommandLine(int argc, char** argv) {
       ->required()
       ->type_name("OUT");
   addReadOptions(*convert, convertRead, convertFormat);
+  uint64_t convertMaxSize = kConvertMaxSize;
+  addConvertOptions(*convert, convertMaxSize);
   CLI::App* inspect =
       app.add_subcommand("inspect", "Show what each FILE was read as: populations, loci, "
                                     "alleles, missing data and warnings");
@@ -221,7 +223,7 @@ int runCommandLine(int argc, char** argv) {
   }
   if (convert->parsed()) {
     applyFormatName(convertFormat, convertRead);
-    return runConvert(convertFile, convertOut, convertRead);
+    return runConvert(convertFile, convertOut, convertRead, convertMaxSize);
   }
   if (inspect->parsed()) {
     applyFormatName(inspectFormat, inspectRead);

@@ -84,6 +84,12 @@ bool parseDataFormat(std::string_view name, DataFormat* f) {
 
 DataFormat detectDataFormat(const unsigned char* data, size_t size, bool complete,
                             std::string* why) {
+  // A UTF-8 byte-order mark before a text file's first line says nothing of
+  // its format.
+  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    data += 3;
+    size -= 3;
+  }
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) return DataFormat::Vcf;
   if (text.substr(0, 4) == std::string_view("BCF\2", 4)) return DataFormat::Vcf;
