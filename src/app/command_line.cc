@@ -206,7 +206,8 @@ int runCommandLine(int argc, char** argv) {
     case ParsedCommandLine::Kind::UsageError:
       return usageError(parsed.text);
     case ParsedCommandLine::Kind::Convert:
-      return runConvert(parsed.convert.file, parsed.convert.out, parsed.convert.read);
+      return runConvert(parsed.convert.file, parsed.convert.out, parsed.convert.read,
+                        parsed.convert.maxSize);
     case ParsedCommandLine::Kind::Inspect:
       return runInspect(parsed.inspect.files, parsed.inspect.read, parsed.inspect.counts);
     case ParsedCommandLine::Kind::Estimate:

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -36,7 +37,64 @@ std::string alleleTableName(const std::string& out) {
   return stem + ".alleles.tsv";
 }
 
-int runConvert(const std::string& file, const std::string& out, const ReadOptions& options) {
+bool parseByteSize(const std::string& text, uint64_t* bytes) {
+  size_t digits = 0;
+  uint64_t value = 0;
+  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+    const uint64_t d = static_cast<uint64_t>(text[digits] - '0');
+    if (value > (UINT64_MAX - d) / 10) return false;
+    value = value * 10 + d;
+  }
+  if (digits == 0 || text.size() > digits + 1) return false;
+  int shift = 0;
+  if (text.size() == digits + 1) {
+    const char unit = text[digits];
+    shift = unit == 'k' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : -1;
+    if (shift < 0) return false;
+  }
+  if (value > (UINT64_MAX >> shift)) return false;
+  *bytes = value << shift;
+  return true;
+}
+
+void addConvertOptions(CLI::App& convert, uint64_t& maxSize) {
+  convert
+      .add_option_function<std::string>(
+          "--max-size",
+          [&maxSize](const std::string& text) {
+            if (!parseByteSize(text, &maxSize))
+              throw CLI::ValidationError("--max-size " + text +
+                                         ": give a number of bytes, with k, M or G for KiB, MiB "
+                                         "or GiB");
+          },
+          "Refuse to write a vurndata file of more than SIZE bytes (k, M, G: KiB, MiB, GiB; "
+          "default 1G)")
+      ->type_name("SIZE");
+}
+
+namespace {
+
+// A size in bytes, and as a person reads it past a KiB: "31101143732 bytes
+// (29.0 GiB)".
+std::string sizeWords(uint64_t bytes) {
+  std::string words = std::to_string(bytes) + " bytes";
+  if (bytes < 1024) return words;
+  const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  int unit = 0;
+  while (value >= 1024 && unit < 5) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, " (%.1f %s)", value, units[unit]);
+  return words + text;
+}
+
+}  // namespace
+
+int runConvert(const std::string& file, const std::string& out, const ReadOptions& options,
+               uint64_t maxSize) {
   // Both outputs are checked before the file is read: neither may be one of
   // the inputs, and each must be writable.
   InputFiles inputs;
@@ -54,6 +112,13 @@ int runConvert(const std::string& file, const std::string& out, const ReadOption
   for (const std::string& note : f.outcome.notes)
     std::fprintf(stderr, "vurn: %s: %s\n", f.place.c_str(), note.c_str());
   if (!f.outcome.ok) return refuse(f.place, f.message);
+  // Refused before any file is opened.
+  const uint64_t size =
+      nexusSize(*f.rec, f.outcome.names, f.outcome.individuals, f.outcome.summary);
+  if (size > maxSize)
+    return refuse(f.place, "cannot be converted: the vurndata file would take " +
+                               sizeWords(size) + ", more than --max-size allows: " +
+                               sizeWords(maxSize));
   // Each output appears whole or not at all.
   OutputStream nex, table;
   std::string why = nex.open(out);

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <limits>
 
+#include "app/convert_command.h"
 #include "app/read_options.h"
 
 namespace {
@@ -234,6 +235,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
       ->required()
       ->type_name("OUT");
   addReadOptions(*convert, c.read, convertFormat);
+  c.maxSize = kConvertMaxSize;
+  addConvertOptions(*convert, c.maxSize);
   CLI::App* inspect =
       app.add_subcommand("inspect", "Show what each FILE was read as: populations, loci, "
                                     "alleles, missing data and warnings");

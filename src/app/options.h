@@ -26,6 +26,7 @@ struct EstimateRequest {
 struct ConvertRequest {
   std::string file, out;
   ReadOptions read;
+  uint64_t maxSize = 0;  // --max-size; set by parseCommandLine
 };
 
 struct InspectRequest {

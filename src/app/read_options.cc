@@ -47,6 +47,12 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
       ->type_name("N")
       ->group(kStructure);
   app.add_option("--missing", st.missing, "Code of a missing allele (default -9)")
+      ->check(CLI::Validator(
+          [](std::string& code) {
+            // An empty code would leave -9 and every other allele counted.
+            return code.empty() ? std::string("give a code, such as -9") : std::string();
+          },
+          "", "non-empty"))
       ->type_name("CODE")
       ->group(kStructure);
 }

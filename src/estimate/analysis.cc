@@ -120,28 +120,51 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
     row.se = e.se;
     row.F = 1.0 / (1.0 + row.theta);
   }
+  // A statistic asked for that cannot be made says why, and the run ends
+  // with a non-zero status: never an empty table or blank cells alone.
+  const auto cannot = [&row](const std::string& why) {
+    row.message += (row.message.empty() ? "" : "; ") + why;
+  };
   if (row.bootstrapAsked && row.estimated) {
     const BootstrapResult b = bootstrapTheta(*f.rec, asked.bootstrap, asked.seed, asked.level, progress);
     row.ciKnown = b.known;
     row.ciLow = b.low;
     row.ciHigh = b.high;
+    if (!b.known) cannot("no bootstrap interval: " + b.why);
   }
   if (asked.jackknife && row.estimated) {
     const JackknifeResult j = jackknifeTheta(*f.rec, progress);
     row.jackknifeKnown = j.known;
     row.seJackknife = j.se;
+    if (!j.known) cannot("no jackknife standard error: " + j.why);
   }
   if (asked.pairwise) {
-    row.populationNames.assign(r.names.populations.begin() + 1, r.names.populations.end());
-    for (const PairEstimate& p : pairwiseEstimates(*f.rec, progress))
-      row.pairwise.push_back(PairResult{r.names.populations[static_cast<size_t>(p.p1)],
-                                        r.names.populations[static_cast<size_t>(p.p2)],
-                                        partOf("", p.estimate)});
+    try {
+      row.populationNames.assign(r.names.populations.begin() + 1, r.names.populations.end());
+      std::string why;
+      const std::vector<PairEstimate> pairs = pairwiseEstimates(*f.rec, progress, &why);
+      if (pairs.empty()) cannot("no pairwise estimates: " + why);
+      row.pairwise.reserve(pairs.size());
+      for (const PairEstimate& p : pairs)
+        row.pairwise.push_back(PairResult{r.names.populations[static_cast<size_t>(p.p1)],
+                                          r.names.populations[static_cast<size_t>(p.p2)],
+                                          partOf("", p.estimate)});
+    } catch (const std::bad_alloc&) {
+      row.pairwise = {};
+      row.populationNames = {};
+      cannot("no pairwise estimates: not enough memory for the pairs of " +
+             std::to_string(f.rec->npops) + " populations");
+    }
   }
   if (asked.perLocus) {
-    const std::vector<ThetaEstimate> loci = perLocusEstimates(*f.rec, progress);
-    for (size_t l = 0; l < loci.size(); ++l)
-      row.perLocus.push_back(partOf(r.names.loci[l + 1], loci[l]));
+    try {
+      const std::vector<ThetaEstimate> loci = perLocusEstimates(*f.rec, progress);
+      for (size_t l = 0; l < loci.size(); ++l)
+        row.perLocus.push_back(partOf(r.names.loci[l + 1], loci[l]));
+    } catch (const std::bad_alloc&) {
+      row.perLocus = {};
+      cannot("no per-locus estimates: not enough memory");
+    }
   }
   if (asked.windowSize > 0) {
     const int32_t chromosomes = static_cast<int32_t>(r.names.chromosomes.size());

@@ -29,14 +29,24 @@ double quantile(const std::vector<double>& v, double q) {
 BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t seed,
                                double level, WorkProgress* progress) {
   BootstrapResult r;
-  if (d.nloci < 1 || replicates < 1) return r;
+  if (d.nloci < 1 || replicates < 1) {
+    r.why = d.nloci < 1 ? "the file has no locus to resample" : "no replicate was asked for";
+    return r;
+  }
   ResampledLoci loci;
   std::vector<double> weight, values;
+  const std::string noMemory =
+      "not enough memory for " + std::to_string(replicates) + " bootstrap replicates";
   try {
-    if (!loci.prepare(d)) return r;
+    if (!loci.prepare(d)) {
+      r.why = noMemory;
+      return r;
+    }
     weight.resize(static_cast<size_t>(loci.weights()));
+    // Every replicate's estimate is kept for the quantiles.
     values.reserve(static_cast<size_t>(replicates));
   } catch (const std::bad_alloc&) {
+    r.why = noMemory;
     return r;
   }
   std::mt19937_64 draw(seed);
@@ -65,12 +75,19 @@ BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t
         ++r.uninformative;
         break;
       case EstimateStatus::TooManyBisections:
+        r.why = "the estimate of bootstrap replicate " + std::to_string(b + 1) +
+                " was not found (" + estimateStatusName(e.status) + ")";
+        return r;
       case EstimateStatus::OutOfMemory:
+        r.why = noMemory;
         return r;
     }
     if (progress) progress->advanced("replicates", b + 1, replicates);
   }
-  if (values.empty()) return r;
+  if (values.empty()) {
+    r.why = "no bootstrap replicate drew a locus with a second allele";
+    return r;
+  }
   std::sort(values.begin(), values.end());
   r.replicates = static_cast<int32_t>(values.size());
   r.low = quantile(values, (1 - level) / 2);

@@ -3,6 +3,8 @@
 // and resampling them does not trust it.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "estimate/work_progress.h"
@@ -13,6 +15,7 @@ struct BootstrapResult {
   double low = 0, high = 0;  // the interval; +infinity above 10000
   int32_t replicates = 0;    // replicates that entered the interval
   int32_t uninformative = 0; // replicates whose loci show no second allele
+  std::string why;           // when not known: why, in words for the user
 };
 
 // `replicates` samples of nloci loci drawn with replacement, each estimated

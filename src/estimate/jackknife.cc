@@ -4,21 +4,31 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "estimate/estimate.h"
 #include "estimate/resampling.h"
 
 JackknifeResult jackknifeTheta(const SampleData& d, WorkProgress* progress) {
   JackknifeResult r;
   r.loci = d.nloci;
-  if (d.nloci < 2) return r;
+  if (d.nloci < 2) {
+    r.why = "the jackknife needs at least two loci";
+    return r;
+  }
   ResampledLoci loci;
   std::vector<double> weight, left;
+  const char* const noMemory = "not enough memory for the jackknife";
   try {
-    if (!loci.prepare(d)) return r;
+    if (!loci.prepare(d)) {
+      r.why = noMemory;
+      return r;
+    }
     weight.assign(static_cast<size_t>(loci.weights()), 1.0);
     left.reserve(static_cast<size_t>(d.nloci));
   } catch (const std::bad_alloc&) {
+    r.why = noMemory;
     return r;
   }
   for (int out = 1; out <= d.nloci; ++out) {
@@ -27,7 +37,13 @@ JackknifeResult jackknifeTheta(const SampleData& d, WorkProgress* progress) {
     if (at >= 0) weight[static_cast<size_t>(at)] = 0;
     const FastRoot e = loci.root(weight);
     if (at >= 0) weight[static_cast<size_t>(at)] = 1;
-    if (e.status != EstimateStatus::Estimated) return r;
+    if (e.status != EstimateStatus::Estimated) {
+      r.why = e.status == EstimateStatus::OutOfMemory
+                  ? std::string(noMemory)
+                  : "the estimate without locus " + std::to_string(out) + " is " +
+                        estimateStatusName(e.status);
+      return r;
+    }
     left.push_back(e.theta);
     if (progress) progress->advanced("loci left out", out, d.nloci);
   }

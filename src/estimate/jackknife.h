@@ -4,6 +4,8 @@
 // does.
 #pragma once
 
+#include <string>
+
 #include "estimate/estimate.h"
 #include "estimate/work_progress.h"
 #include "input/sample_data.h"
@@ -12,6 +14,7 @@ struct JackknifeResult {
   bool known = false;  // every leave-one-out estimate was found
   double se = 0;       // sqrt((L - 1) / L * sum (theta_(i) - mean)^2)
   int32_t loci = 0;    // L: the loci left out in turn
+  std::string why;     // when not known: why, in words for the user
 };
 
 // With theta_(i) the estimate without locus i and L >= 2 loci, the

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -25,9 +26,9 @@ struct RecordDeleter {
 
 // Estimates the pairs out[next...] taken in turn until none is left.
 // Returns false when memory cannot hold a pair's record.
-bool estimatePairs(const SampleData& d, std::vector<PairEstimate>& out,
-                   std::atomic<size_t>& next, std::atomic<bool>& failed, double hint,
-                   WorkProgress* progress) {
+bool estimatePairsOrThrow(const SampleData& d, std::vector<PairEstimate>& out,
+                          std::atomic<size_t>& next, std::atomic<bool>& failed, double hint,
+                          WorkProgress* progress) {
   int32_t room = 1;
   for (int l = 1; l <= d.nloci; ++l) room = std::max(room, d.nAlleles[l] + 1);
   std::unique_ptr<SampleData, RecordDeleter> pair(newSampleData());
@@ -51,13 +52,36 @@ bool estimatePairs(const SampleData& d, std::vector<PairEstimate>& out,
   return true;
 }
 
+// The same, memory refused anywhere in it being a false return: a helper
+// thread must not let std::bad_alloc escape, which would end the process.
+bool estimatePairs(const SampleData& d, std::vector<PairEstimate>& out,
+                   std::atomic<size_t>& next, std::atomic<bool>& failed, double hint,
+                   WorkProgress* progress) {
+  try {
+    return estimatePairsOrThrow(d, out, next, failed, hint, progress);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 }  // namespace
 
-std::vector<PairEstimate> pairwiseEstimates(const SampleData& d, WorkProgress* progress) {
+std::vector<PairEstimate> pairwiseEstimates(const SampleData& d, WorkProgress* progress,
+                                           std::string* why) {
   std::vector<PairEstimate> out;
+  const size_t pairs =
+      static_cast<size_t>(d.npops) * static_cast<size_t>(std::max(d.npops - 1, 0)) / 2;
+  const auto refuse = [&](std::string words) {
+    if (why) *why = std::move(words);
+    return std::vector<PairEstimate>{};
+  };
+  if (pairs == 0) return refuse("--pairwise needs at least two populations");
+  const std::string noMemory = "not enough memory for the pairwise estimates of " +
+                               std::to_string(d.npops) + " populations (" +
+                               std::to_string(pairs) + " pairs)";
   double hint = 0;
   try {
-    out.reserve(static_cast<size_t>(d.npops) * static_cast<size_t>(std::max(d.npops - 1, 0)) / 2);
+    out.reserve(pairs);
     for (int32_t p1 = 1; p1 <= d.npops; ++p1)
       for (int32_t p2 = p1 + 1; p2 <= d.npops; ++p2) out.push_back(PairEstimate{p1, p2, {}});
     // The pairs' roots are sought first near the whole record's.
@@ -67,7 +91,7 @@ std::vector<PairEstimate> pairwiseEstimates(const SampleData& d, WorkProgress* p
     const FastRoot root = fastRoot([&](double theta) { return terms.score(theta); });
     if (root.status == EstimateStatus::Estimated) hint = root.theta;
   } catch (const std::bad_alloc&) {
-    return {};
+    return refuse(noMemory);
   }
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
@@ -79,11 +103,12 @@ std::vector<PairEstimate> pairwiseEstimates(const SampleData& d, WorkProgress* p
       threads.emplace_back([&] {
         if (!estimatePairs(d, out, next, failed, hint, nullptr)) failed = true;
       });
-  } catch (const std::system_error&) {
-    // Fewer threads: the ones started and this one share the pairs.
+  } catch (const std::exception&) {
+    // Fewer threads (none could start, or memory refused one): the ones
+    // started and this one share the pairs.
   }
   if (!estimatePairs(d, out, next, failed, hint, progress)) failed = true;
   for (std::thread& t : threads) t.join();
-  if (failed) return {};
+  if (failed) return refuse(noMemory);
   return out;
 }

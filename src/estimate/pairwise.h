@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "estimate/estimate.h"
@@ -16,8 +17,10 @@ struct PairEstimate {
 };
 
 // The estimate of every pair (p1, p2), p1 < p2, in the order (1,2), (1,3),
-// ..., (2,3), ...  Empty when memory cannot hold a pair's record.  Prints
-// nothing; the record is only read.  Tells `progress`, when given, how
-// many pairs are done, from the calling thread.
+// ..., (2,3), ...  Empty when there is no pair (fewer than two populations)
+// or memory cannot hold the pairs; `why`, when given, then says which in
+// words for the user.  Prints nothing; the record is only read.  Tells
+// `progress`, when given, how many pairs are done, from the calling thread.
 std::vector<PairEstimate> pairwiseEstimates(const SampleData& d,
-                                           WorkProgress* progress = nullptr);
+                                           WorkProgress* progress = nullptr,
+                                           std::string* why = nullptr);

@@ -133,22 +133,33 @@ bool CountTableReader::row(std::string_view line, uint64_t number) {
   std::string_view field[kColumns];
   uint64_t column[kColumns] = {};
   size_t n = 0;
+  // Fields beyond the header's: empty ones (tabs at the end of the row, as
+  // spreadsheets write them) are let pass; from the first with text on, the
+  // row is as doubtful as one of fewer fields, since which of its fields are
+  // its columns cannot be told.
+  size_t extra = 0, written = 0;  // the first beyond the header's with text; fields up to the last
   for (size_t at = 0; at != std::string_view::npos; ++n) {
     const size_t start = at;
     const std::string_view f = tabField(line, &at);
     const int role = n < headerFields_ ? role_[n] : -1;
+    if (n < headerFields_ || !trimBlanks(f).empty()) written = n + 1;
+    if (n >= headerFields_ && extra == 0 && !trimBlanks(f).empty()) extra = start + 1;
     if (role >= 0) {
       field[role] = f;
       column[role] = start + 1;
     }
   }
-  if (n < headerFields_)
-    return fault(number, line.size() + 1,
+  if (n > headerFields_ && extra == 0) n = headerFields_;
+  if (n > headerFields_) n = written;
+  if (n != headerFields_)
+    return fault(number, n < headerFields_ ? line.size() + 1 : extra,
                  "the row has " + std::to_string(n) + (n == 1 ? " field" : " fields") +
                      " where the header has " + std::to_string(headerFields_));
-  for (int c : {kPopulation, kLocus, kAllele})
+  for (int c : {kPopulation, kLocus, kAllele}) {
+    field[c] = trimBlanks(field[c]);
     if (field[c].empty())
       return fault(number, column[c], std::string("the ") + kColumnNames[c] + " name is empty");
+  }
 
   const std::string_view text = field[kCount];
   const bool negative = text.size() > 1 && text[0] == '-';

@@ -94,6 +94,12 @@ bool showsVcf(const unsigned char* data, size_t size) {
 
 DataFormat detectDataFormat(const unsigned char* data, size_t size, bool complete,
                             std::string* why) {
+  // A UTF-8 byte-order mark before a text file's first line says nothing of
+  // its format.
+  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    data += 3;
+    size -= 3;
+  }
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (showsVcf(data, size)) return DataFormat::Vcf;
   {

@@ -14,15 +14,7 @@
 
 namespace {
 
-bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
-
-// `s` without the blanks and tabs around it.
-std::string_view trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isBlankChar(s[b])) ++b;
-  while (e > b && isBlankChar(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+std::string_view trim(std::string_view s) { return trimBlanks(s); }
 
 // Whether the line is "Pop" in any case, with nothing but blanks around it.
 bool isPopLine(std::string_view line) {

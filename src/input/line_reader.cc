@@ -1,9 +1,18 @@
 // Reading a text file line by line through the input's buffer.
 #include "input/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
+bool skipByteOrderMark(DataInput& in) {
+  if (offsetOf(in, in.p) != 0 || !ensureBytes(in, kByteOrderMark.size())) return false;
+  if (std::memcmp(in.p, kByteOrderMark.data(), kByteOrderMark.size()) != 0) return false;
+  in.p += kByteOrderMark.size();
+  return true;
+}
+
 LineReader::Status LineReader::next(std::string_view& line) {
+  if (number_ == 0) skipByteOrderMark(in_);
   long_.clear();
   bool longLine = false;
   for (;;) {
@@ -23,7 +32,7 @@ LineReader::Status LineReader::next(std::string_view& line) {
       ++number_;
       if (longLine) {
         if (long_.size() + len > kMaxLineLength) {
-          in_.p = f + 1;
+          in_.p += kMaxLineLength - std::min(kMaxLineLength, long_.size());
           line = long_;
           return Status::TooLong;
         }
@@ -53,19 +62,12 @@ LineReader::Status LineReader::next(std::string_view& line) {
     }
     longLine = true;
     if (long_.size() + have > kMaxLineLength) {
+      // Reported as soon as the limit is reached, not at the line's end: an
+      // endless input (a device, a pipe) has none.  Every reader stops at it.
       ++number_;
-      long_.append(reinterpret_cast<const char*>(in_.p),
-                   kMaxLineLength - std::min(kMaxLineLength, long_.size()));
-      // Skip the rest of the line so that nothing of it is read again.
-      for (;;) {
-        in_.p = in_.end;
-        if (!ensureBytes(in_, 1)) break;
-        const void* f = std::memchr(in_.p, '\n', static_cast<size_t>(in_.end - in_.p));
-        if (f) {
-          in_.p = static_cast<const unsigned char*>(f) + 1;
-          break;
-        }
-      }
+      const size_t take = kMaxLineLength - std::min(kMaxLineLength, long_.size());
+      long_.append(reinterpret_cast<const char*>(in_.p), take);
+      in_.p += take;
       line = long_;
       return Status::TooLong;
     }
@@ -82,6 +84,13 @@ std::string_view nextField(std::string_view line, size_t* at, size_t* start) {
   *at = i;
   if (start) *start = from;
   return line.substr(from, i - from);
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
 }
 
 std::string lineTooLongWords() {

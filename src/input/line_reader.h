@@ -15,14 +15,25 @@
 // times over, and no file can make the reader hold more than this.
 constexpr size_t kMaxLineLength = size_t{64} << 20;
 
+// A UTF-8 byte-order mark, which some editors write at the start of a text
+// file: it is no part of the file's first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether the bytes at hand start with a byte-order mark (at the start of
+// the input), which it then skips.
+bool skipByteOrderMark(DataInput& in);
+
 class LineReader {
  public:
   explicit LineReader(DataInput& in) : in_(in) {}
 
   enum class Status { Line, End, TooLong };
 
-  // The next line, without its line end.  End: no more lines.  TooLong: a
-  // line of more than kMaxLineLength bytes (its first bytes are in `line`).
+  // The next line, without its line end (the first without a byte-order
+  // mark before it).  End: no more lines.  TooLong: a
+  // line of more than kMaxLineLength bytes, told as soon as that many are
+  // read without a line feed (its first bytes are in `line`); the rest of
+  // the line is left unread, so a reader stops there.
   Status next(std::string_view& line);
 
   // Number (from 1) of the line last handed out.
@@ -41,6 +52,11 @@ class LineReader {
 // The words of the fault for a line longer than kMaxLineLength, the same in
 // every reader.
 std::string lineTooLongWords();
+
+// `s` without the blanks (spaces and tabs) at either end.  Every text
+// reader takes a name (of a population, locus, allele or sample) this way,
+// so that a stray blank never makes a name of its own.
+std::string_view trimBlanks(std::string_view s);
 
 // Splits `line` at runs of blanks (spaces and tabs): the next field after
 // `*at`, which moves past it.  Empty when there is none.  `start` receives

@@ -53,6 +53,22 @@ TEST(LineReader, LinesAcrossAndBeyondTheBuffer) {
   EXPECT_EQ(lines[3], "z");
 }
 
+// An input without a line feed, ever: the limit is told when it is reached,
+// not at a line end that never comes.
+TEST(LineReader, EndlessLineIsToldAtTheLimit) {
+  const int fd = ::open("/dev/zero", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  static unsigned char buffer[kInputBufferSize];
+  DataInput in;
+  openInputFile(in, fd, buffer, false);
+  LineReader lines(in);
+  std::string_view line;
+  EXPECT_EQ(lines.next(line), LineReader::Status::TooLong);
+  EXPECT_EQ(line.size(), kMaxLineLength);
+  EXPECT_EQ(lines.number(), 1u);
+  ::close(fd);
+}
+
 TEST(LineReader, Fields) {
   const std::string_view line = "  ind1\t 0101  0202 ";
   size_t at = 0, start = 0;

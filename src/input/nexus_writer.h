@@ -32,12 +32,19 @@ int maxWrittenAlleles();
 // Where the writer's text goes, piece by piece.
 using TextSink = std::function<void(std::string_view)>;
 
+// The bytes that writeNexus would write to `nexus`, found without writing
+// them, so that a conversion can be refused before it begins: a count table
+// of a few bytes may claim billions of copies, each a row of the file.
+uint64_t nexusSize(const SampleData& d, const DataNames& names,
+                   const std::vector<int64_t>& individuals, const MatrixSummary& summary);
+
 // Writes the record as a vurndata file to `nexus` and the allele table
 // (locus, symbol, allele; tab-separated with a header) to `table`.
 // `individuals` and `summary` are what the reader returned.  Returns an
-// empty text, or why the file cannot be written (a locus with more alleles
-// than characters, haploid and diploid individuals mixed); nothing is
-// written then.
+// empty text, or why the file cannot be written so that it reads back the
+// same (a locus with more alleles than characters, haploid and diploid
+// individuals mixed, a name longer than a label can be); nothing is written
+// then.
 std::string writeNexus(const SampleData& d, const DataNames& names,
                        const std::vector<int64_t>& individuals, const MatrixSummary& summary,
                        const TextSink& nexus, const TextSink& table);

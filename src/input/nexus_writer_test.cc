@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "estimate/estimate.h"
 #include "input/data_file.h"
+#include "input/data_input.h"
 #include "input/read_data.h"
 #include "test_support.h"
 
@@ -33,6 +35,7 @@ void expectRoundTrip(const std::string& path, const ReadOptions& options = {}) {
   ASSERT_TRUE(r.ok) << faultWords(r.fault);
   const Written w = write(*a, r);
   ASSERT_EQ(w.why, "");
+  EXPECT_EQ(nexusSize(*a, r.names, r.individuals, r.summary), w.nexus.size());
   Record b;
   const ReadOutcome back = readDataBytes(
       "converted.nex", reinterpret_cast<const unsigned char*>(w.nexus.data()), w.nexus.size(),
@@ -50,13 +53,61 @@ void expectRoundTrip(const std::string& path, const ReadOptions& options = {}) {
   EXPECT_EQ(ea.status, eb.status);
   EXPECT_EQ(ea.theta, eb.theta);
   EXPECT_EQ(ea.se, eb.se);
-  EXPECT_EQ(back.summary.individuals, r.summary.individuals);
+  // A count table knows no individuals: its copies come back as haploid ones.
+  if (r.summary.individuals > 0) {
+    EXPECT_EQ(back.summary.individuals, r.summary.individuals);
+  }
 }
 
 TEST(NexusWriter, ExamplesReadBackToTheSameEstimate) {
   for (const char* name : {"two_populations", "haploid", "diploid", "haploid_study",
                            "diploid_study", "many_loci", "many_populations", "many_alleles"})
     expectRoundTrip(std::string(VURN_SOURCE_DIR) + "/examples/" + name + ".nex");
+}
+
+// A count table, whose copies become haploid individuals of their own, and
+// files of numbers of rows past 9 and 99 (the individuals' numbers widen).
+TEST(NexusWriter, OtherFormatsReadBackAndTheirSizeIsKnown) {
+  expectRoundTrip(std::string(VURN_SOURCE_DIR) + "/tests/data/counts/small.tsv");
+  expectRoundTrip(std::string(VURN_SOURCE_DIR) + "/tests/data/genepop/small.gen");
+  const std::string counts = writeTempFile(
+      "population\tlocus\tallele\tcount\np1\tadh\ta\t1000\np1\tadh\tb\t1\n"
+      "p2\tadh\ta\t12\np2\tpgm\tc\t99\n");
+  expectRoundTrip(counts);
+  std::remove(counts.c_str());
+}
+
+// A name that the reader cannot take back whole is refused, before anything
+// is written; the longest it takes is written and read back.
+TEST(NexusWriter, NamesAsLongAsALabelHolds) {
+  for (const bool locus : {true, false}) {
+    SCOPED_TRACE(locus ? "locus" : "population");
+    for (const size_t length : {MAXTEXTLENGTH - 1, MAXTEXTLENGTH}) {
+      const std::string name(length, 'n');
+      const std::string path = writeTempFile(
+          "population\tlocus\tallele\tcount\n" + (locus ? "p1\t" + name : "p1\tadh") +
+          "\ta\t2\n" + (locus ? "p2\t" + name : name + "\tadh") + "\tb\t1\n");
+      Record a;
+      const ReadOutcome r = readData(path, {}, *a);
+      std::remove(path.c_str());
+      ASSERT_TRUE(r.ok) << faultWords(r.fault);
+      const Written w = write(*a, r);
+      if (length == MAXTEXTLENGTH) {
+        EXPECT_EQ(w.why, std::string(locus ? "the locus name " : "the population name ") +
+                             std::string(LABELSIZE - 1, 'n') + "... is 65536 characters long, "
+                             "and a vurndata file holds names of at most 65535");
+        EXPECT_EQ(w.nexus, "");
+        continue;
+      }
+      ASSERT_EQ(w.why, "");
+      Record b;
+      const ReadOutcome back = readDataBytes(
+          "converted.nex", reinterpret_cast<const unsigned char*>(w.nexus.data()),
+          w.nexus.size(), *b, nullptr);
+      ASSERT_TRUE(back.ok) << faultWords(back.fault);
+      EXPECT_EQ(estimateTheta(*a).theta, estimateTheta(*b).theta);
+    }
+  }
 }
 
 TEST(NexusWriter, SymbolsAndTable) {

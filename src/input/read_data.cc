@@ -17,6 +17,7 @@
 #include "input/data_input.h"
 #include "input/fstat_reader.h"
 #include "input/genepop_reader.h"
+#include "input/line_reader.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ unsigned char buffer[kInputBufferSize];
 ReadOutcome dispatch(DataInput& in, const char* name, const ReadOptions& o,
                      SampleData& rec) {
   DataFormat f = o.format;
+  // Every text format, NEXUS too, may start with a byte-order mark.
+  if (f != DataFormat::Vcf) skipByteOrderMark(in);
   if (f == DataFormat::Auto) {
     ensureBytes(in, kDetectBytes);
     const size_t have = static_cast<size_t>(in.end - in.p);

@@ -49,6 +49,25 @@ bool wholeNumber(std::string_view s) {
   return true;
 }
 
+// A whole number as its value is written: no "+", no leading zeros, no "-"
+// before 0, so that "0102" is allele 102 and "-09" is the missing code -9,
+// as STRUCTURE reads them.  `s` itself when it is written so, the common
+// case, which costs a look at its first bytes; otherwise the text is made in
+// `room`, whose bytes are reused from one field to the next.
+std::string_view valueText(std::string_view s, std::string& room) {
+  if (s.empty()) return s;
+  const size_t sign = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  const bool plain = sign == 0 ? s[0] != '0' || s.size() == 1
+                               : s[0] == '-' && s.size() > 1 && s[1] != '0';
+  if (plain || !wholeNumber(s)) return s;
+  size_t first = sign;
+  while (first + 1 < s.size() && s[first] == '0') ++first;
+  room.clear();
+  if (s[0] == '-' && s[first] != '0') room += '-';
+  room.append(s.substr(first));
+  return room;
+}
+
 bool allWholeNumbers(std::string_view line) {
   size_t at = 0;
   for (std::string_view f = nextField(line, &at); !f.empty(); f = nextField(line, &at))
@@ -150,7 +169,10 @@ struct HeadRow {
 
 class StructureReader {
  public:
-  StructureReader(DataInput& in, const StructureLayout& given) : lines_(in), given_(given) {}
+  StructureReader(DataInput& in, const StructureLayout& given) : lines_(in), given_(given) {
+    std::string room;
+    missing_ = std::string(valueText(given.missing, room));
+  }
 
   ReadOutcome read(SampleData& rec);
 
@@ -178,6 +200,8 @@ class StructureReader {
 
   LineReader lines_;
   const StructureLayout& given_;
+  std::string missing_;  // the missing code, a number as its value writes it
+  std::string valueRoom_;  // an allele's text rewritten by valueText
   ReadOutcome fault_;
   CountBuilder builder_;
   std::vector<std::string> notes_;
@@ -407,14 +431,17 @@ bool StructureReader::row(std::string_view line, uint64_t number) {
       }
     }
   }
-  const std::string_view missing = given_.missing;
+  const std::string_view missing = missing_;
   for (int32_t l = 1; l <= nloci_; ++l) {
     auto& numbers = alleleNumbers_[static_cast<size_t>(l - 1)];
     for (int k = 0; k < perRow_; ++k) {
       const size_t after = at;
-      const std::string_view f = nextField(line, &at, &start);
-      if (f.empty()) return wrongFieldCount(line, number, have, after + 1);
+      const std::string_view written = nextField(line, &at, &start);
+      if (written.empty()) return wrongFieldCount(line, number, have, after + 1);
       ++have;
+      // Alleles are numbers, told apart by value and not by how they are
+      // written.
+      const std::string_view f = valueText(written, valueRoom_);
       if (f == missing) continue;  // a missing copy is not counted
       int32_t j = numbers.find(f);
       if (j == 0) {

@@ -142,8 +142,11 @@ TEST(StructureReader, Layouts) {
        "layout told from the content: marker names on the first row, two rows per "
        "individual, 0 extra columns; give --markernames, --onerowperind, --extracols to set "
        "it"},
-      {"alleles named as written: 0101 is not 101", "i p 101 0101\n", given(1, 1, 1, 2, 0, 0),
-       "p: L1 101=1 0101=1\n", 1, ""},
+      {"alleles told by value: 0101 is 101", "i p 101 0101\n", given(1, 1, 1, 2, 0, 0),
+       "p: L1 101=2\n", 1, ""},
+      {"alleles told by value: +7, 007 and 7; -0 and 0; -09 is the missing -9",
+       "i p +7 007\ni p 7 -0\ni p -09 0\ni p -10 -010\n", given(1, 1, 1, 2, 0, 0),
+       "p: L1 7=3 0=2 -10=2\n", 4, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,8 +241,10 @@ TEST(StructureReader, ManyAllelesShortAndLongNames) {
   std::string text, counts = "p: L1";
   for (int pass = 0; pass < 2; ++pass)
     for (int k = 0; k < 40; ++k) {
-      // "0", "01", "002", ... "000000007", "0000000008": unique, 1 to 11 bytes.
-      const std::string name = std::string(static_cast<size_t>(k % 10), '0') + std::to_string(k);
+      // "10", "101", "1002", ... "1000000008", "11", "1011", ...: unique
+      // numbers of 2 to 12 digits.
+      const std::string name =
+          "1" + std::string(static_cast<size_t>(k % 10), '0') + std::to_string(k);
       text += "i p " + name + "\n";
       if (pass == 0) counts += " " + name + "=2";
     }

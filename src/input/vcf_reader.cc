@@ -81,7 +81,8 @@ ReadOutcome mapLineFault(const PopMap& map, uint64_t line, const std::string& wo
 }
 
 // Reads the map from `file`: lines "sample<TAB>population", blank lines and
-// lines starting with # ignored, trailing blanks (and a CR) dropped.
+// lines starting with # ignored, blanks around each name (and a CR, and a
+// UTF-8 byte-order mark at the start) dropped.
 // A sample named twice is a fault, whatever the populations, since it
 // could only be counted once.
 Fault readPopMap(const std::string& file, PopMap& map) {
@@ -101,6 +102,7 @@ Fault readPopMap(const std::string& file, PopMap& map) {
   while ((got = ::getline(&buf, &cap, f)) >= 0) {
     ++line;
     std::string text(buf, static_cast<size_t>(got));
+    if (line == 1 && text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' ||
                              text.back() == ' ' || text.back() == '\t'))
       text.pop_back();
@@ -110,7 +112,13 @@ Fault readPopMap(const std::string& file, PopMap& map) {
       fault = mapLineFault(map, line, "expected sample<TAB>population");
       break;
     }
-    std::string sample = text.substr(0, tab), pop = text.substr(tab + 1);
+    // Blanks around a name are not part of it, as in every text format.
+    std::string sample(trimBlanks(std::string_view(text).substr(0, tab)));
+    std::string pop(trimBlanks(std::string_view(text).substr(tab + 1)));
+    if (sample.empty() || pop.empty()) {
+      fault = mapLineFault(map, line, "expected sample<TAB>population");
+      break;
+    }
     auto known = map.bySample.find(sample);
     if (known != map.bySample.end()) {
       fault = mapLineFault(map, line,

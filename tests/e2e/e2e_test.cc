@@ -61,6 +61,7 @@ struct Case {
   int status = 8;
   std::string preload;  // library put before the C library, if any
   long stackKiB = 0;    // limit of the stack, if any
+  long memoryMiB = 0;   // limit of the address space, if any
   Stdout stdoutState = Stdout::Open;
   // Files the run must leave: each with exactly its text, or not at all.
   std::vector<std::pair<std::string, std::string>> written;
@@ -188,6 +189,8 @@ Case parseCase(const fs::path& path) {
       c.absent.push_back(name);
     } else if (verb == "stack") {
       words >> c.stackKiB;
+    } else if (verb == "memory") {
+      words >> c.memoryMiB;
     } else if (verb == "out" || verb == "err") {
       std::string rest;
       words >> rest;
@@ -289,6 +292,10 @@ RunResult runVurn(const Case& c, const fs::path& program, const fs::path& dir,
                      setuid(kNobody) != 0))
       _exit(126);
     if (!c.preload.empty()) setenv("LD_PRELOAD", c.preload.c_str(), 1);
+    if (c.memoryMiB > 0) {
+      rlimit limit{static_cast<rlim_t>(c.memoryMiB) << 20, static_cast<rlim_t>(c.memoryMiB) << 20};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     if (c.stackKiB > 0) {
       rlimit limit{static_cast<rlim_t>(c.stackKiB) * 1024,
                    static_cast<rlim_t>(c.stackKiB) * 1024};
@@ -440,6 +447,8 @@ TEST_P(EndToEnd, Run) {
 #ifdef VURN_SANITIZED
   // The sanitizers bring their own heap, which a preloaded one cannot replace.
   if (!c.preload.empty()) GTEST_SKIP() << "preload under the sanitizers";
+  // Their shadow memory takes more address space than any limit a case sets.
+  if (c.memoryMiB > 0) GTEST_SKIP() << "memory limit under the sanitizers";
 #endif
   char tmpl[] = "/tmp/vurn_e2e_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
