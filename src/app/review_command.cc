@@ -1,7 +1,9 @@
 // The report of vurn inspect.
 #include "app/review_command.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "estimate/analysis.h"
@@ -63,6 +65,15 @@ std::string report(const std::string& file, const LoadedFile& f, bool counts) {
 
 }  // namespace
 
+namespace {
+
+int outputFailed() {
+  std::fprintf(stderr, "vurn: standard output: %s\n", std::strerror(errno));
+  return kExitUnreadable;
+}
+
+}  // namespace
+
 int runInspect(const std::vector<std::string>& files, const ReadOptions& options, bool counts) {
   int status = kExitRead;
   for (const std::string& file : files) {
@@ -74,7 +85,9 @@ int runInspect(const std::vector<std::string>& files, const ReadOptions& options
       continue;
     }
     const std::string text = report(file, f, counts);
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return kExitUnreadable;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0)
+      return outputFailed();
   }
-  return std::fflush(stdout) == 0 ? status : kExitUnreadable;
+  return std::fflush(stdout) == 0 ? status : outputFailed();
 }

@@ -49,7 +49,7 @@ struct FileSpec {
   bool unreadable = false;
 };
 
-enum class Stdout { Open, Closed, Broken };
+enum class Stdout { Open, Closed, Broken, Full };
 
 struct Case {
   std::string name;
@@ -221,8 +221,10 @@ Case parseCase(const fs::path& path) {
         c.stdoutState = Stdout::Closed;
       } else if (what == "broken") {
         c.stdoutState = Stdout::Broken;
+      } else if (what == "full") {
+        c.stdoutState = Stdout::Full;
       } else {
-        bad(where, "stdout closed or stdout broken");
+        bad(where, "stdout closed, broken or full");
       }
     } else {
       bad(where, "unknown line: " + line);
@@ -283,6 +285,12 @@ RunResult runVurn(const Case& c, const fs::path& program, const fs::path& dir,
     dup2(c.stdoutState == Stdout::Broken ? brokenPipe[1] : outPipe[1], 1);
     dup2(combined ? outPipe[1] : errPipe[1], 2);
     if (c.stdoutState == Stdout::Closed) close(1);
+    if (c.stdoutState == Stdout::Full) {
+      // Every write fails as on a full disk.
+      int full = open("/dev/full", O_WRONLY);
+      dup2(full, 1);
+      close(full);
+    }
     close(outPipe[0]);
     close(outPipe[1]);
     close(errPipe[0]);
