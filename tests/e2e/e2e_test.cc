@@ -439,6 +439,11 @@ TEST_P(EndToEnd, Run) {
   }
   RunResult apart = runVurn(c, program, dir, false);
   RunResult together = runVurn(c, program, dir, true);
+  // The program reads its data files and never changes them, whatever it
+  // refuses (files made of appended pieces are left out: they are large).
+  for (const FileSpec& f : c.files)
+    if (f.appended.empty() && !f.unreadable)
+      EXPECT_EQ(readAll(dir / f.name), f.contents) << f.name << " changed";
   fs::remove_all(dir);
 
   EXPECT_FALSE(apart.timedOut) << "the run did not end";
