@@ -442,8 +442,9 @@ TEST_P(EndToEnd, Run) {
   // The program reads its data files and never changes them, whatever it
   // refuses (files made of appended pieces are left out: they are large).
   for (const FileSpec& f : c.files)
-    if (f.appended.empty() && !f.unreadable)
+    if (f.appended.empty() && !f.unreadable) {
       EXPECT_EQ(readAll(dir / f.name), f.contents) << f.name << " changed";
+    }
   fs::remove_all(dir);
 
   EXPECT_FALSE(apart.timedOut) << "the run did not end";
