@@ -1,7 +1,11 @@
 // libFuzzer target for the readers of every format: the first byte picks
 // the format (nexus, genepop, fstat, structure, counts, vcf: the byte modulo
 // 6; for vcf, a byte of 128 or more adds a population map of the samples
-// ind1 to ind4), the rest is the file.  Besides the sanitizers, it checks that a refused file has its
+// ind1 to ind4), the rest is the file.  Two first bytes read a fixed
+// bgzipped VCF with --region instead, through an index whose decompressed
+// bytes are the rest: 245 a .csi, 251 a .tbi (both also VCF bytes, so that
+// seeds of either kind mutate into the other).  Besides the sanitizers, it
+// checks that a refused file has its
 // words, and that a file that was read converts to a vurndata file that
 // reads back to the very same counts; a vurndata file is read again cut in
 // parts (as on several cores) and must give the same outcome.
@@ -10,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <htslib/bgzf.h>
 #include <unistd.h>
 
 #include "estimate/estimate.h"
@@ -40,6 +45,48 @@ const std::string& popmapFile() {
     return std::string(name);
   }();
   return path;
+}
+
+// The bgzipped VCF read through a fuzzed index, written once, with the
+// name of its index beside it ("" until written).
+const std::string& indexedData() {
+  static const std::string path = [] {
+    char name[] = "/tmp/fuzz_readers_indexed_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) fault("no temporary file");
+    close(fd);
+    const char vcf[] =
+        "##fileformat=VCFv4.2\n##contig=<ID=chr1>\n##contig=<ID=chr2>\n"
+        "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"g\">\n"
+        "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tind1\tind2\tind3\tind4\n"
+        "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+        "chr1\t20000\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
+        "chr2\t50\t.\tG\tT\t.\t.\t.\tGT\t0/1\t1/1\t0/0\t0/1\n";
+    BGZF* f = bgzf_open(name, "w");
+    if (!f || bgzf_write(f, vcf, sizeof vcf - 1) != static_cast<ssize_t>(sizeof vcf - 1) ||
+        bgzf_close(f) != 0)
+      fault("cannot write the indexed data");
+    return std::string(name);
+  }();
+  return path;
+}
+
+// Writes `bytes` bgzipped as the index `ext` of the indexed data (and
+// removes the other kind), then reads the data's region chr1:1-30000.
+ReadOutcome readThroughIndex(const uint8_t* bytes, size_t size, const char* ext,
+                             SampleData& d) {
+  const std::string data = indexedData();
+  for (const char* other : {".tbi", ".csi"}) unlink((data + other).c_str());
+  BGZF* f = bgzf_open((data + ext).c_str(), "w");
+  if (!f || (size > 0 && bgzf_write(f, bytes, size) != static_cast<ssize_t>(size)) ||
+      bgzf_close(f) != 0)
+    fault("cannot write the index");
+  ReadOptions options;
+  options.format = DataFormat::Vcf;
+  options.vcf.popmap = popmapFile();
+  options.vcf.region = "chr1:1-30000";
+  options.vcf.regionGiven = true;
+  return readData(data, options, d);
 }
 
 struct Record {
@@ -94,6 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (options.format == DataFormat::Vcf && data[0] >= 128) options.vcf.popmap = popmapFile();
   Record rec;
   if (!rec.d) fault("no record");
+  if (data[0] == 245 || data[0] == 251) {
+    const ReadOutcome r = readThroughIndex(data + 1, size - 1, data[0] == 245 ? ".csi" : ".tbi",
+                                           *rec.d);
+    if (!r.ok && faultWords(r.fault).empty()) fault("a refused index without words");
+    if (r.ok && rec.d->nloci > 2) fault("more sites than the region holds");
+    return 0;
+  }
   const ReadOutcome r = readDataFromBytes(data + 1, size - 1, options, *rec.d);
   if (options.format == DataFormat::Nexus) sameInParts(data + 1, size - 1, r, *rec.d);
   if (!r.ok) {

@@ -6,7 +6,8 @@
 // sanitizers, it checks what the user would see: one message when the file
 // is refused, none when it is read, the prompt exactly twice for the reply
 // "no quit", and a command-line row that agrees with the dialogue, fits on
-// one TSV line of nine fields and reads back as JSON.
+// one TSV line of nine fields and reads back as JSON.  Bytes that show VCF
+// are also read as a VCF on the command line's path.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "app/result_table.h"
 #include "app/quit_prompt.h"
 #include "input/data_file.h"
+#include "input/data_format.h"
 #include "input/sample_data.h"
 
 namespace {
@@ -92,6 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (tabs != 8 || feeds != 1 || tsv.back() != '\n') fault("a TSV row that is not one row");
   const auto parsed = nlohmann::json::parse(jsonRows({row}), nullptr, false);
   if (parsed.is_discarded() || parsed.size() != 1) fault("JSON that does not read back");
+
+  // Bytes that show VCF go through the command line's path as a VCF too
+  // (sites-only counts from INFO AC_/AN_, with any counts written there).
+  if (showsVcf(data, size)) {
+    ReadOptions vcf;
+    vcf.format = DataFormat::Vcf;
+    const std::string vcfRow = tsvRow(analyseBytes("fuzz.vcf", data, size, vcf));
+    size_t vcfTabs = 0;
+    for (char c : vcfRow) vcfTabs += c == '\t';
+    if (vcfTabs != 8 || vcfRow.back() != '\n') fault("a VCF's TSV row that is not one row");
+  }
 
   runQuitPrompt(con);
   long afterQuit = std::ftell(con.err);

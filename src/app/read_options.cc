@@ -12,18 +12,32 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
   app.add_option("--popmap", read.vcf.popmap,
                  "VCF/BCF: population map, lines of sample<TAB>population")
       ->type_name("FILE");
+  // A region or a count of threads that cannot be right is a usage error,
+  // found before any file is read.
   app.add_option_function<std::string>(
          "--region",
          [&read](const std::string& region) {
+           const std::string problem = regionTextProblem(region);
+           if (!problem.empty()) throw CLI::ValidationError(problem);
            read.vcf.region = region;
            read.vcf.regionGiven = true;
          },
          "VCF/BCF: only sites in chr, chr:from-to (needs an index)")
       ->type_name("REGION");
-  app.add_option("--threads", read.vcf.threads,
-                 "VCF/BCF: decompression threads, at least 1 (at most the cores the program "
-                 "may use)")
-      ->check(CLI::Range(1, std::numeric_limits<int>::max()))
+  app.add_option_function<std::string>(
+         "--threads",
+         [&read](const std::string& text) {
+           // Digits alone, not all zeros; more than the cores are cut to
+           // them, with a note, when the file is read.
+           const bool digits =
+               !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+           if (!digits || text.find_first_not_of('0') == std::string::npos)
+             throw CLI::ValidationError("--threads " + text +
+                                        ": give a whole number of threads, at least 1");
+           const std::string value = text.substr(text.find_first_not_of('0'));
+           read.vcf.threads = value.size() > 9 ? std::numeric_limits<int>::max() : std::stoi(value);
+         },
+         "VCF/BCF: decompression threads, at least 1 (at most the cores the program may use)")
       ->type_name("N");
   StructureLayout& st = read.structure;
   const char* kStructure = "STRUCTURE layout (told from the content when not given)";

@@ -163,26 +163,25 @@ int64_t regionNumber(const std::string& text) {
   return v;
 }
 
-// What is wrong with the text of --region before htslib reads it: it is
-// empty, or its positions are below 1 or end before they start.  Nothing
-// when it is fine so far (a part after the last ':' that is not
-// positions may be part of a sequence's name, and is left to htslib).
-Fault regionTextFault(const std::string& region) {
-  if (region.empty()) return faultAt(0, 0, "--region is empty: give chr, chr:from or chr:from-to");
+}  // namespace
+
+std::string regionTextProblem(const std::string& region) {
+  if (region.empty()) return "--region is empty: give chr, chr:from or chr:from-to";
   const size_t colon = region.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
+  if (colon == std::string::npos) return {};
   const std::string tail = region.substr(colon + 1);
   const size_t dash = tail.find('-');
   const int64_t from = regionNumber(tail.substr(0, dash));
   const int64_t to = dash == std::string::npos || dash + 1 == tail.size()
                          ? -2  // no end: to the end of the sequence
                          : regionNumber(tail.substr(dash + 1));
-  if (from < 0 || to == -1) return std::nullopt;
-  if (from < 1 || to == 0)
-    return faultAt(0, 0, "--region " + region + ": positions start at 1");
-  if (to >= 0 && to < from) return faultAt(0, 0, "--region " + region + " ends before it starts");
-  return std::nullopt;
+  if (from < 0 || to == -1) return {};
+  if (from < 1 || to == 0) return "--region " + region + ": positions start at 1";
+  if (to >= 0 && to < from) return "--region " + region + " ends before it starts";
+  return {};
 }
+
+namespace {
 
 // The checks of one INFO count as written: digits alone (or "." for a
 // missing one, or a sign, which the counts' own checks refuse with their
@@ -227,7 +226,8 @@ class VcfFile {
       return faultAt(0, 0, "not a VCF or BCF file");
     text_ = format->format == vcf;
     if (!options.region.empty() || options.regionGiven)
-      if (Fault f = regionTextFault(options.region)) return f;
+      if (const std::string problem = regionTextProblem(options.region); !problem.empty())
+        return faultAt(0, 0, problem);
     // Threads only help a bgzipped file; htslib refuses them for others.
     // More threads than the cores the process may use only cost their
     // start and memory.

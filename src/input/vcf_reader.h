@@ -32,6 +32,14 @@ struct VcfOptions {
   int threads = 0;     // htslib's decompression threads (0 or less: none)
 };
 
+// What is wrong with the text of a region: it is empty, or its positions
+// are below 1 or end before they start ("--region chr1:0-0: positions
+// start at 1"); empty when nothing is, so far (whether it names a sequence
+// of the file is known only with the file).  A part after the last ':'
+// that is not positions may be part of a sequence's name, and is left to
+// htslib.
+std::string regionTextProblem(const std::string& region);
+
 // Reads the VCF or BCF file `fileName` ("-": standard input) into `rec`
 // (fresh from newSampleData).  Faults name the site ("site chr1:100: ...")
 // or the population map's line; a text VCF read from its start also

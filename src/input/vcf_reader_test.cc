@@ -485,9 +485,12 @@ TEST(VcfEncodings, PlainBgzippedAndBcfGiveTheSameCounts) {
   const char kWithoutInd2[] =
       "chr1:100 A,C pop1=1,1 pop2=0,3\nchr1:200 G,T pop1=2,0 pop2=1,3\nchr2:50 G,A pop1=1,1 "
       "pop2=0,2\n";
+  // Plain gzip too (not bgzip): its lines come through htslib's BGZF reader.
+  TempFile gzipped("");
   encode(text.path, gz.path, "wz");
   encode(text.path, bcfFile.path, "wb");
-  for (const std::string* path : {&text.path, &gz.path, &bcfFile.path}) {
+  encode(text.path, gzipped.path, "wg");
+  for (const std::string* path : {&text.path, &gz.path, &bcfFile.path, &gzipped.path}) {
     for (int threads : {0, 2}) {
       VcfOptions o;
       o.popmap = map.path;
