@@ -119,13 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       most = std::max(most, here);
     }
   if (copies <= 1000000 || most > kExactSumCopies) estimateTheta(*rec.d);
-  const uint64_t size = nexusSize(*rec.d, r.names, r.individuals, r.summary);
-  if (size > (uint64_t{1} << 20)) return 0;
+  const uint64_t told = nexusSize(*rec.d, r.names, r.individuals, r.summary);
+  if (told > (uint64_t{1} << 20)) return 0;
   std::string nexus;
   const std::string why = writeNexus(*rec.d, r.names, r.individuals, r.summary,
                                      [&](std::string_view t) { nexus += t; },
                                      [](std::string_view) {});
-  if (why.empty() && nexus.size() != size) fault("a converted file of another size than told");
+  if (why.empty() && nexus.size() != told) fault("a converted file of another size than told");
   if (!why.empty()) return 0;
   Record back;
   const ReadOutcome b =
