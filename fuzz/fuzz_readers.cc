@@ -97,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Record rec;
   if (!rec.d) fault("no record");
   const ReadOutcome r = readDataFromBytes(data + 1, size - 1, options, *rec.d);
-  if (options.format == DataFormat::Nexus) sameInParts(data + 1, size - 1, r, *rec.d);
+  // The command line skips a byte-order mark before a NEXUS file, which the
+  // dialogue's reader (the one that reads in parts) takes as the spec
+  // says: the two are compared on files without one.
+  const bool mark = size >= 4 && data[1] == 0xEF && data[2] == 0xBB && data[3] == 0xBF;
+  if (options.format == DataFormat::Nexus && !mark) sameInParts(data + 1, size - 1, r, *rec.d);
   if (!r.ok) {
     if (faultWords(r.fault).empty()) fault("a refused file without words");
     return 0;
