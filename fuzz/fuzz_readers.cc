@@ -8,7 +8,9 @@
 // checks that a refused file has its
 // words, and that a file that was read converts to a vurndata file that
 // reads back to the very same counts; a vurndata file is read again cut in
-// parts (as on several cores) and must give the same outcome.
+// parts (as on several cores) and must give the same outcome.  The size a
+// conversion states beforehand must be the size it writes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -149,25 +151,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const ReadOutcome r = readDataFromBytes(data + 1, size - 1, options, *rec.d);
-  if (options.format == DataFormat::Nexus) sameInParts(data + 1, size - 1, r, *rec.d);
+  // The command line skips a byte-order mark before a NEXUS file, which the
+  // dialogue's reader (the one that reads in parts) takes as the spec
+  // says: the two are compared on files without one.
+  const bool mark = size >= 4 && data[1] == 0xEF && data[2] == 0xBB && data[3] == 0xBF;
+  if (options.format == DataFormat::Nexus && !mark) sameInParts(data + 1, size - 1, r, *rec.d);
   if (!r.ok) {
     if (faultWords(r.fault).empty()) fault("a refused file without words");
     return 0;
   }
   inspectData(*rec.d, r.names, r);
-  // The exact estimate costs a term per copy, and a converted file a row per
-  // individual (per copy for a count table): past some copies they only
-  // measure how long large data take, which the benchmarks do.
-  int64_t copies = 0;
+  // The exact sums cost a term per copy: up to kExactSumCopies copies of a
+  // population at a locus they only measure how long large data take,
+  // which the benchmarks do.  Past that the closed form decides and the
+  // cost no longer grows, so huge counts of a count table are estimated.
+  // A converted file takes a row per individual (per copy for a count
+  // table): its size is known before it is written, and only small ones
+  // are written and read back, where the size must be the one written.
+  int64_t copies = 0, most = 0;
   for (int p = 1; p <= rec.d->npops; ++p)
-    for (int l = 1; l <= rec.d->nloci; ++l)
-      for (int j = 1; j <= rec.d->nAlleles[l]; ++j) copies += rec.d->count[p][l][j];
-  if (copies <= 1000000) estimateTheta(*rec.d);
-  if (copies > 100000) return 0;
+    for (int l = 1; l <= rec.d->nloci; ++l) {
+      int64_t here = 0;
+      for (int j = 1; j <= rec.d->nAlleles[l]; ++j) here += rec.d->count[p][l][j];
+      copies += here;
+      most = std::max(most, here);
+    }
+  if (copies <= 1000000 || most > kExactSumCopies) estimateTheta(*rec.d);
+  const uint64_t told = nexusSize(*rec.d, r.names, r.individuals, r.summary);
+  if (told > (uint64_t{1} << 20)) return 0;
   std::string nexus;
   const std::string why = writeNexus(*rec.d, r.names, r.individuals, r.summary,
                                      [&](std::string_view t) { nexus += t; },
                                      [](std::string_view) {});
+  if (why.empty() && nexus.size() != told) fault("a converted file of another size than told");
   if (!why.empty()) return 0;
   Record back;
   const ReadOutcome b =

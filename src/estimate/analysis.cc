@@ -42,6 +42,7 @@ LoadedFile load(const std::string& shownName, Read read) {
   if (!f.outcome.ok) {
     const ReadFault& fault = f.outcome.fault;
     f.message = faultWords(fault);
+    if (!fault.hint.empty()) f.message += " (" + fault.hint + ")";
     if (fault.osError != 0) f.message += std::string(": ") + std::strerror(fault.osError);
     if (fault.placed) {
       f.place += ":" + std::to_string(fault.line);

@@ -1,6 +1,7 @@
 // The estimate of theta, from the tables to the standard error.
 #include "estimate/estimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -14,6 +15,22 @@
 namespace score_detail {
 bool provenSigns = true;
 }  // namespace score_detail
+
+namespace {
+
+// Whether some population has more than kExactSumCopies copies at a locus.
+bool beyondExactSums(const SampleData& d) {
+  for (int pop = 1; pop <= d.npops; ++pop)
+    for (int l = 1; l <= d.nloci; ++l) {
+      const int32_t* c = d.count[pop][l];
+      int64_t copies = 0;
+      for (int j = 1; j <= d.nAlleles[l]; ++j) copies += std::max(c[j], 0);
+      if (copies > kExactSumCopies) return true;
+    }
+  return false;
+}
+
+}  // namespace
 
 ThetaEstimate estimateTheta(const SampleData& d) {
   ThetaEstimate e;
@@ -43,16 +60,21 @@ ThetaEstimate estimateTheta(const SampleData& d) {
     closedForm = false;
   }
   SignProver prover(terms);
+  // Past the copies the exact sums are made for, the closed form decides
+  // where it proves nothing (without its terms, the exact sums must do).
+  const bool closedFormOnly = closedForm && beyondExactSums(d);
   const auto score = [&](float theta) {
     double proven;
     if (closedForm && prover.provenScore(theta, proven)) return proven;
+    if (closedFormOnly) return terms.score(theta);
     return thetaScore(theta, d, sizes, freq);
   };
   const SearchResult s = bisectRoot(score, kThetaLow, kThetaHigh, kThetaTolerance);
   switch (s.status) {
     case SearchStatus::Found:
       e.theta = s.root;
-      e.se = std::sqrt(thetaVariance(s.root, d, sizes, freq));
+      e.se = std::sqrt(closedFormOnly ? 1.0 / terms.information(s.root)
+                                      : thetaVariance(s.root, d, sizes, freq));
       return e;
     case SearchStatus::TooManyBisections:
       e.status = EstimateStatus::TooManyBisections;

@@ -3,6 +3,8 @@
 // status that says how it ended.
 #pragma once
 
+#include <cstdint>
+
 #include "input/sample_data.h"
 
 enum class EstimateStatus {
@@ -20,9 +22,19 @@ struct ThetaEstimate {
   double se = 0;    // its standard error: the square root of -1/l''(theta)
 };
 
+// Copies of one population at one locus beyond which the exact sums, whose
+// cost grows with the copies, give way to the closed form: a count table of
+// a few bytes may claim 2^31 copies at every locus.
+constexpr int64_t kExactSumCopies = int64_t{1} << 24;
+
 // Estimates theta for `d`.  Prints nothing and throws nothing.  The result
 // is that of the bisection on the exact sums (thetaScore) at every point;
 // the closed-form score stands in for them where it proves their sign.
+// A record where some population has more than kExactSumCopies copies at a
+// locus is the exception: where the closed form does not prove the sign, its
+// value decides (within its bound, about 1e-10 of the sum of its parts'
+// sizes, of the exact sums), and the standard error comes from its
+// information, so that the cost does not grow with the copies.
 ThetaEstimate estimateTheta(const SampleData& d);
 
 // The status as the command line writes it: "estimated", "above-interval",

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include "estimate/bisection.h"
+#include "estimate/score.h"
+#include "estimate/tables.h"
 #include "records.h"
 #include "test_support.h"
 
@@ -43,6 +46,27 @@ TEST(Estimate, StatusOutsideTheInterval) {
     EXPECT_EQ(e.status, k.status) << k.what;
     EXPECT_STREQ(estimateStatusName(e.status), k.name) << k.what;
   }
+}
+
+// Past kExactSumCopies copies of a population at a locus the closed form
+// decides: the exact sums change sign across its estimate, and its standard
+// error is theirs to within the closed form's error.
+TEST(Estimate, CopiesBeyondTheExactSums) {
+  const int big = static_cast<int>(kExactSumCopies) + 1 - 1000;
+  Record d;
+  setCounts(*d, {{{big, 1000}, {3000, big - 2000}}, {{big, 1000}, {big / 2, big / 2 + 1000}}});
+  const ThetaEstimate e = estimateTheta(*d);
+  ASSERT_EQ(e.status, EstimateStatus::Estimated);
+  AlleleFreqTable p;
+  SampleSizeTable n;
+  buildAlleleFreqTable(*d, p);
+  buildSampleSizeTable(*d, n);
+  const float below = e.theta * (1 - 2 * kThetaTolerance);
+  const float above = e.theta * (1 + 2 * kThetaTolerance);
+  EXPECT_GT(thetaScore(below, *d, n, p), 0);
+  EXPECT_LT(thetaScore(above, *d, n, p), 0);
+  const double se = std::sqrt(thetaVariance(e.theta, *d, n, p));
+  EXPECT_NEAR(e.se, se, 1e-8 * se);
 }
 
 }  // namespace

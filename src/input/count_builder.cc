@@ -36,7 +36,9 @@ int32_t CountBuilder::allele(int32_t l, std::string_view name) {
       if (alleles[j] == name) return static_cast<int32_t>(j);
   }
   const int32_t j = static_cast<int32_t>(alleles.size());
+  checkCells(alleles_ + 1, popRoom_);
   alleles.emplace_back(name);
+  ++alleles_;
   locus.counts.resize(locus.counts.size() + static_cast<size_t>(popRoom_), 0);
   locus.firstPop.push_back(INT32_MAX);
   locus.firstAt.push_back(0);
@@ -53,6 +55,7 @@ int32_t CountBuilder::allele(int32_t l, std::string_view name) {
 void CountBuilder::growPopulations(int32_t need) {
   int32_t room = std::max<int32_t>(popRoom_, 4);
   while (room < need) room = room > INT32_MAX / 2 ? INT32_MAX : room * 2;
+  checkCells(alleles_, room);
   for (Locus& locus : loci_) {
     const size_t alleles = popRoom_ ? locus.counts.size() / static_cast<size_t>(popRoom_) : 0;
     std::vector<int32_t> grown(alleles * static_cast<size_t>(room), 0);
@@ -62,6 +65,19 @@ void CountBuilder::growPopulations(int32_t need) {
     locus.counts.swap(grown);
   }
   popRoom_ = room;
+}
+
+void CountBuilder::checkCells(int64_t alleles, int64_t room) const {
+  const int64_t cells = alleles * room;
+  if (cells > kDenseCountFloor && cells / kDenseCountRatio > added_)
+    throw CountsTooSparse{populations(), alleles, cells, added_};
+}
+
+std::string countsTooSparseWords(const CountsTooSparse& t) {
+  return std::to_string(t.populations) + " populations and " + std::to_string(t.alleles) +
+         " alleles (over all loci) would take " + std::to_string((t.cells * 4) >> 20) +
+         " MiB of counts, held in full, for only " + std::to_string(t.given) +
+         " counts read: a table that sparse is refused";
 }
 
 bool CountBuilder::add(int32_t p, int32_t l, int32_t j, int64_t copies) {

@@ -20,6 +20,23 @@
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
+// Thrown by a CountBuilder whose counts, held in full (every population at
+// every allele of every locus), would pass kDenseCountFloor cells and be
+// more than kDenseCountRatio times the counts given: a table of a few
+// hundred kilobytes naming 20,000 populations and 20,000 loci would
+// otherwise take gigabytes.  Caught where a reader is called, and turned
+// into a fault that says so.
+struct CountsTooSparse {
+  int64_t populations = 0, alleles = 0;  // alleles summed over loci
+  int64_t cells = 0;                     // counts that would be held
+  int64_t given = 0;                     // counts given so far
+};
+constexpr int64_t kDenseCountFloor = int64_t{1} << 24;  // 64 MiB of counts
+constexpr int64_t kDenseCountRatio = 1024;
+
+// The words of the fault.
+std::string countsTooSparseWords(const CountsTooSparse& t);
+
 class CountBuilder {
  public:
   // A new population at the end, whatever its name (Genepop's populations
@@ -78,6 +95,9 @@ class CountBuilder {
     std::vector<int64_t> firstAt;
   };
   void growPopulations(int32_t need);
+  // Throws CountsTooSparse when `alleles` alleles with room for `room`
+  // populations each would hold too many counts for those given.
+  void checkCells(int64_t alleles, int64_t room) const;
 
   DataNames names_;
   std::unordered_map<std::string, int32_t> popByName_;
@@ -85,6 +105,7 @@ class CountBuilder {
   int32_t popRoom_ = 4;  // populations each allele row has room for
   int64_t individuals_ = 0;
   int64_t added_ = 0;  // calls of add, the clock of firstAt
+  int64_t alleles_ = 0;  // alleles summed over loci
   std::vector<int64_t> perPop_{0};  // individuals of each population, [p]
   bool haploid_ = false, diploid_ = false;
 };

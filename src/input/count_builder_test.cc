@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "input/read_data.h"
 #include "test_support.h"
 
 namespace {
@@ -94,6 +98,28 @@ TEST(CountBuilder, InterleavedRowsNumberAsGrouped) {
   }
   EXPECT_EQ(names[0], (std::vector<std::string>{"", "b", "a", "c", "d"}));
   EXPECT_EQ(names[1], names[0]);
+}
+
+// A table that names a new population, locus and allele on every row holds
+// a count per population and allele: past kDenseCountFloor counts, at more
+// than kDenseCountRatio of them per count given, it is refused before it
+// grows further, and the reader of a file says so in words.
+TEST(CountBuilder, TooSparseIsRefusedBeforeItGrows) {
+  std::string table = "population\tlocus\tallele\tcount\n";
+  for (int i = 1; i <= 5000; ++i) {
+    const std::string n = std::to_string(i);
+    table += "p" + n + "\tL" + n + "\ta\t1\n";
+  }
+  const std::string path = writeTempFile(table);
+  Record rec;
+  const ReadOutcome r = readData(path, {}, *rec);
+  std::remove(path.c_str());
+  ASSERT_FALSE(r.ok);
+  // At population 4097 each allele's room doubles to 8192 populations.
+  EXPECT_EQ(r.fault.text,
+            "4097 populations and 4096 alleles (over all loci) would take 128 MiB of counts, "
+            "held in full, for only 4096 counts read: a table that sparse is refused");
+  EXPECT_FALSE(r.fault.placed);
 }
 
 }  // namespace

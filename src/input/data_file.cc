@@ -68,6 +68,24 @@ bool checkInteger(ReaderState& r, const IntRead& n) {
   return true;
 }
 
+// When `n` was read as octal and a decimal digit 8 or 9 follows it, which
+// octal stops before ("08" is 0, then 8): words that say so.
+std::string octalHint(DataInput& in, const IntRead& n) {
+  const std::string written = n.written;
+  const size_t first = written.find_first_not_of("+-");
+  if (first == std::string::npos || written[first] != '0' || written.size() > first + 1 + 14 ||
+      (first + 1 < written.size() && (written[first + 1] == 'x' || written[first + 1] == 'X')))
+    return "";
+  ensureBytes(in, 16);
+  std::string rest;
+  for (const unsigned char* q = in.p; q != in.end && *q >= '0' && *q <= '9' && rest.size() < 15;
+       ++q)
+    rest += static_cast<char>(*q);
+  if (rest.empty() || (rest[0] != '8' && rest[0] != '9')) return "";
+  return "a number that starts with 0 is octal: " + written + rest + " is read as " +
+         std::to_string(n.value) + ", then " + rest + "; write it without the leading 0";
+}
+
 // The dimensions command after its keyword: npops and nloci, each once, in
 // either order, each at least 1; then the one closing character.  Lays out
 // the record for them.
@@ -87,7 +105,12 @@ bool readDimensions(ReaderState& r) {
     if (!checkInteger(r, n)) return false;
     if (n.status != IntStatus::Got)
       return fail(r, FaultKind::DimensionNotNumber, key);
-    if (n.value < 1) return fail(r, FaultKind::DimensionRange, key, n.value);
+    if (n.value < 1) {
+      const std::string hint = octalHint(r.in, n);
+      fail(r, FaultKind::DimensionRange, key, n.value);
+      r.outcome->fault.hint = hint;
+      return false;
+    }
     (pops ? npops : nloci) = n.value;
   }
   // Files within the fixed record's room keep its room for alleles; larger

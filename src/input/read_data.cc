@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <new>
 
+#include "input/count_builder.h"
 #include "input/count_table_reader.h"
 #include "input/data_file.h"
 #include "input/data_input.h"
@@ -65,6 +66,8 @@ template <typename Read>
 ReadOutcome guarded(Read read) {
   try {
     return read();
+  } catch (const CountsTooSparse& t) {
+    return faultAt(0, 0, countsTooSparseWords(t));
   } catch (const std::bad_alloc&) {
     ReadOutcome r;
     r.fault.kind = FaultKind::OutOfMemory;

@@ -40,6 +40,9 @@ struct ReadFault {
   int osError = 0;       // errno of a refused open or read
   bool placed = false;   // line and column are known
   uint64_t line = 0, column = 0;
+  // What the command line adds after the words, in parentheses: a hint that
+  // the dialogue, whose words are fixed, does not show.
+  std::string hint;
 };
 
 // The fault in words, as both faces of the program show it:
