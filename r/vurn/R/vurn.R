@@ -120,7 +120,7 @@ with_notes <- function(frame, r) {
 #' @examples
 #' theta(system.file("extdata", "diploid_study.nex", package = "vurn"))
 #' @export
-theta <- function(x, ..., name = deparse(substitute(x))) {
+theta <- function(x, ..., name = paste(deparse(substitute(x)), collapse = "")) {
   force(name)
   r <- analyse(x, statistics_asked(), name, ...)
   with_notes(r$estimates, r)
@@ -129,7 +129,7 @@ theta <- function(x, ..., name = deparse(substitute(x))) {
 #' @describeIn theta Theta of each locus alone: file, locus, theta, se, F and
 #'   status.
 #' @export
-per_locus <- function(x, ..., name = deparse(substitute(x))) {
+per_locus <- function(x, ..., name = paste(deparse(substitute(x)), collapse = "")) {
   force(name)
   r <- analyse(x, statistics_asked(per_locus = TRUE), name, ...)
   with_notes(r$per_locus, r)
@@ -139,7 +139,7 @@ per_locus <- function(x, ..., name = deparse(substitute(x))) {
 #'   a list of the table (file, population1, population2, theta, se, F,
 #'   status) and \code{F}, the symmetric matrix of F (NA on the diagonal).
 #' @export
-pairwise <- function(x, ..., name = deparse(substitute(x))) {
+pairwise <- function(x, ..., name = paste(deparse(substitute(x)), collapse = "")) {
   force(name)
   r <- analyse(x, statistics_asked(pairwise = TRUE), name, ...)
   pops <- r$population_names
@@ -153,7 +153,7 @@ pairwise <- function(x, ..., name = deparse(substitute(x))) {
 #' @describeIn theta The estimate with the delete-one-locus jackknife
 #'   standard error (column se_jackknife).
 #' @export
-jackknife <- function(x, ..., name = deparse(substitute(x))) {
+jackknife <- function(x, ..., name = paste(deparse(substitute(x)), collapse = "")) {
   force(name)
   r <- analyse(x, statistics_asked(jackknife = TRUE), name, ...)
   with_notes(r$estimates, r)
@@ -165,7 +165,8 @@ jackknife <- function(x, ..., name = deparse(substitute(x))) {
 #' @param seed Seed of the draws (a whole number).
 #' @param level Share of the interval.
 #' @export
-bootstrap <- function(x, n = 1000, seed = 1, level = 0.95, ..., name = deparse(substitute(x))) {
+bootstrap <- function(x, n = 1000, seed = 1, level = 0.95, ...,
+                      name = paste(deparse(substitute(x)), collapse = "")) {
   force(name)
   r <- analyse(x, statistics_asked(bootstrap = n, seed = seed, level = level), name, ...)
   with_notes(r$estimates, r)
@@ -176,7 +177,8 @@ bootstrap <- function(x, n = 1000, seed = 1, level = 0.95, ..., name = deparse(s
 #'   start, end, sites, theta, se, F and status.
 #' @param size,step Window size and step, in positions.
 #' @export
-windows <- function(x, size, step = size, ..., name = deparse(substitute(x))) {
+windows <- function(x, size, step = size, ...,
+                    name = paste(deparse(substitute(x)), collapse = "")) {
   force(name)
   r <- analyse(x, statistics_asked(window = c(size, step)), name, ...)
   if (nzchar(r$message) && nrow(r$windows) == 0) stop(r$message, call. = FALSE)

@@ -9,13 +9,13 @@
 \alias{windows}
 \title{Theta and F of allele counts}
 \usage{
-theta(x, ..., name = deparse(substitute(x)))
+theta(x, ..., name = paste(deparse(substitute(x)), collapse = ""))
 
-per_locus(x, ..., name = deparse(substitute(x)))
+per_locus(x, ..., name = paste(deparse(substitute(x)), collapse = ""))
 
-pairwise(x, ..., name = deparse(substitute(x)))
+pairwise(x, ..., name = paste(deparse(substitute(x)), collapse = ""))
 
-jackknife(x, ..., name = deparse(substitute(x)))
+jackknife(x, ..., name = paste(deparse(substitute(x)), collapse = ""))
 
 bootstrap(
   x,
@@ -23,10 +23,16 @@ bootstrap(
   seed = 1,
   level = 0.95,
   ...,
-  name = deparse(substitute(x))
+  name = paste(deparse(substitute(x)), collapse = "")
 )
 
-windows(x, size, step = size, ..., name = deparse(substitute(x)))
+windows(
+  x,
+  size,
+  step = size,
+  ...,
+  name = paste(deparse(substitute(x)), collapse = "")
+)
 }
 \arguments{
 \item{x}{A data file's path (any format vurn reads), an adegenet
