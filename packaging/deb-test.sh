@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the Debian package in a build folder of its own (the first argument,
-# or build-deb), installs it with dpkg, tries the installed files (the
+# Builds the Debian package in a build folder (the first argument, or
+# build-deb; a folder already configured, such as the tests' build, is only
+# brought up to date), installs it with dpkg, tries the installed files (the
 # version, the manual page, an estimate of an installed example) and removes
 # it again.  Needs root, dpkg-dev (dpkg-shlibdeps) and man-db.
 set -eu
@@ -12,7 +13,9 @@ if dpkg -s vurn >/dev/null 2>&1; then
 fi
 launcher=
 command -v ccache >/dev/null && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVURN_TESTS=OFF $launcher >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVURN_TESTS=OFF $launcher >/dev/null
+fi
 cmake --build "$build" -j2 --target vurn vurn_man >/dev/null
 rm -f "$build"/vurn_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
