@@ -104,6 +104,8 @@ def test_a_dataframe_of_counts_is_its_count_table(tmp_path):
     # floats are the same counts.
     wider = counts.assign(extra="x", count=counts["count"].astype(float))
     assert vurn.estimate(wider, name=str(path), **ALL).estimates.equals(r.estimates)
+    categories = counts.astype({"population": "category", "count": "category"})
+    assert vurn.estimate(categories, name=str(path), **ALL).estimates.equals(r.estimates)
 
 
 def test_arrays_per_population_are_their_count_table(tmp_path):

@@ -114,7 +114,8 @@ def _count_rows(x, name):
     def names(column):
         return ["" if pd.isna(v) else str(v) for v in x[column]]
 
-    counts = pd.to_numeric(x["count"], errors="coerce").astype("float64").to_numpy()
+    # Counts that are not numbers are missing (NaN), which the reader refuses.
+    counts = pd.to_numeric(x["count"].astype(object), errors="coerce").astype("float64").to_numpy()
     return (name, names("population"), names("locus"), names("allele"), counts.tolist())
 
 

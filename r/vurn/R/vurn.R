@@ -80,8 +80,11 @@ analyse <- function(x, asked, name, ...) {
       v[is.na(v)] <- ""
       v
     }
+    # A factor's counts are its labels, not its codes.
+    count <- counts$count
+    if (is.factor(count)) count <- as.character(count)
     r <- .analyse_counts(name, text(counts$population), text(counts$locus),
-                         text(counts$allele), suppressWarnings(as.numeric(counts$count)), asked)
+                         text(counts$allele), suppressWarnings(as.numeric(count)), asked)
   }
   if (!r$read) {
     stop(structure(class = c("vurn_read_error", "error", "condition"),

@@ -36,7 +36,10 @@ test_that("a data frame of counts is its count table", {
                    sprintf("%d rows with a count of 0 skipped", sum(counts$count == 0)))
   # Factors and doubles are the same names and counts.
   as_factors <- transform(counts, population = factor(population), count = as.double(count))
-  expect_identical(theta(as_factors, name = path)$theta, theta(counts, name = path)$theta)
+  expect_identical(theta(as_factors, name = path), theta(counts, name = path))
+  # A factor of counts counts its labels.
+  counted_labels <- transform(counts, count = factor(count, levels = rev(sort(unique(count)))))
+  expect_identical(theta(counted_labels, name = path), theta(counts, name = path))
 })
 
 test_that("a genind and its genpop are their summed counts", {
