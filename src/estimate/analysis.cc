@@ -19,6 +19,7 @@
 #include "estimate/per_locus.h"
 #include "estimate/tables.h"
 #include "estimate/windows.h"
+#include "base/number_format.h"
 #include "input/data_file.h"
 #include "input/read_data.h"
 #include "input/sample_data.h"
@@ -201,8 +202,77 @@ ResultRow analyseFile(const std::string& file, const ReadOptions& options,
 }
 
 ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,
-                       const ReadOptions& options) {
+                       const ReadOptions& options, const StatisticsAsked& asked,
+                       WorkProgress* progress) {
   return analyse(file, load(file, [&](SampleData& rec) {
                    return readDataFromBytes(data, size, options, rec);
-                 }));
+                 }), asked, progress);
+}
+
+namespace {
+
+// A count as a table would hold it: whole numbers in digits, NaN as NA,
+// anything else as its shortest text, which the reader then refuses.
+void appendCount(std::string& out, double count) {
+  if (std::isnan(count)) {
+    out += "NA";
+  } else if (std::fabs(count) < 1e18 && count == std::trunc(count)) {
+    out += std::to_string(static_cast<long long>(count));
+  } else {
+    out += formatShortest(count);
+  }
+}
+
+// A name that would not stay one field of one row.
+bool breaksRow(const std::string& name) {
+  return name.find_first_of("\t\r\n") != std::string::npos;
+}
+
+// The fault of counts refused before reading, at their row (from 1; 0:
+// at none).
+LoadedFile refusedCounts(const CountInput& c, size_t row, std::string words) {
+  LoadedFile f;
+  f.outcome = faultAt(0, 0, std::move(words));
+  f.message = faultWords(f.outcome.fault);
+  f.place = c.name;
+  if (row > 0) f.place += ", row " + std::to_string(row);
+  return f;
+}
+
+LoadedFile loadCounts(const CountInput& c) {
+  const size_t rows = c.count.size();
+  if (c.population.size() != rows || c.locus.size() != rows || c.allele.size() != rows)
+    return refusedCounts(c, 0, "the population, locus, allele and count columns differ in length");
+  std::string table = "population\tlocus\tallele\tcount\n";
+  for (size_t i = 0; i < rows; ++i) {
+    for (const std::string* name : {&c.population[i], &c.locus[i], &c.allele[i]}) {
+      if (breaksRow(*name))
+        return refusedCounts(c, i + 1,
+                             "the name \"" + *name + "\" has a tab or a line break");
+      table += *name;
+      table += '\t';
+    }
+    appendCount(table, c.count[i]);
+    table += '\n';
+  }
+  ReadOptions options;
+  options.format = DataFormat::Counts;
+  LoadedFile f = load(c.name, [&](SampleData& rec) {
+    return readDataFromBytes(reinterpret_cast<const unsigned char*>(table.data()), table.size(),
+                             options, rec);
+  });
+  // The table's line 1 is its header: line L is the counts' row L - 1.
+  if (!f.outcome.ok) {
+    f.place = c.name;
+    if (f.outcome.fault.placed && f.outcome.fault.line > 1)
+      f.place += ", row " + std::to_string(f.outcome.fault.line - 1);
+  }
+  return f;
+}
+
+}  // namespace
+
+ResultRow analyseCounts(const CountInput& counts, const StatisticsAsked& asked,
+                        WorkProgress* progress) {
+  return analyse(counts.name, loadCounts(counts), asked, progress);
 }

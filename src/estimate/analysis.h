@@ -114,4 +114,22 @@ ResultRow analyseFile(const std::string& file, const ReadOptions& options = {},
 
 // The same for bytes in memory, shown as `file`.
 ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,
-                       const ReadOptions& options = {});
+                       const ReadOptions& options = {}, const StatisticsAsked& asked = {},
+                       WorkProgress* progress = nullptr);
+
+// Allele counts held in memory (the bindings' data frames and arrays), as
+// the rows of a count table: row i gives count[i] copies of allele[i] of
+// locus[i] in population[i].  A count may be anything a table may hold; one
+// that is not a whole number of copies (NaN for missing, 2.5, -1) is refused
+// as the count table reader refuses it.
+struct CountInput {
+  std::string name;  // stands for the file in the results
+  std::vector<std::string> population, locus, allele;
+  std::vector<double> count;
+};
+
+// Reads the counts through the count table reader, as their table written
+// to a file would be read, and estimates them.  Faults are placed at the
+// row, from 1: "NAME, row 3".
+ResultRow analyseCounts(const CountInput& counts, const StatisticsAsked& asked = {},
+                        WorkProgress* progress = nullptr);

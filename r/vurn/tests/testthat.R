@@ -1,0 +1,4 @@
+library(testthat)
+library(vurn)
+
+test_check("vurn")
