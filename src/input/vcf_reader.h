@@ -13,8 +13,16 @@
 // carries is not numbered, so the counts are those that the other formats
 // hold for the same data.
 //
+// What htslib would read otherwise than written is refused: genotype
+// columns that are not the header's samples, positions below 1, a sample
+// whose ploidy changes (except on X, Y and MT, with a note), AC_/AN_ tags
+// without their pair, counts that are not whole numbers within 32 bits,
+// lines longer than kMaxLineLength (line_reader.h), and an index that is
+// damaged or older than its data (index_check.h).
+//
 // Memory follows populations times alleles summed over sites (the count
-// builder's), never samples times sites nor the size of the file.
+// builder's), never samples times sites nor the size of the file; a site's
+// own counts follow the alleles observed there, not those declared.
 #pragma once
 
 #include <cstddef>
