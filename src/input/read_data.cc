@@ -101,18 +101,27 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
     }
   }
   DataInput in;
-  openInputFile(in, fd, buffer, !isStdin && S_ISREG(st.st_mode));
+  const bool regular = !isStdin && S_ISREG(st.st_mode);
+  openInputFile(in, fd, buffer, regular);
+  // A gzipped (or bgzipped) file of a text format is read through htslib's
+  // BGZF, its format told from the text; a VCF or BCF one by htslib itself.
+  if (regular && startsGzipped(in) && !openCompressedInput(in, fd, buffer)) {
+    ::close(fd);
+    return faultAt(0, 0, "the gzipped file could not be opened");
+  }
   ReadOutcome r;
   if (o.format == DataFormat::Auto) {
     ensureBytes(in, kDetectBytes);
     std::string why;
     const DataFormat f = detectDataFormat(in.p, static_cast<size_t>(in.end - in.p), in.atEnd, &why);
     if (f == DataFormat::Vcf && !isStdin) {
+      closeCompressedInput(in);
       ::close(fd);
       return guarded([&] { return readVcf(file.c_str(), o.vcf, rec); });
     }
   }
   r = guarded([&] { return dispatch(in, isStdin ? "-" : file.c_str(), isStdin, o, rec); });
+  closeCompressedInput(in);
   if (in.ioError && !r.ok && r.fault.kind != FaultKind::CannotOpen) {
     r.fault = ReadFault{};
     r.fault.kind = FaultKind::ReadFailed;
