@@ -1,6 +1,7 @@
 // Buffered reading of the data file and its reading primitives.
 #include "input/data_input.h"
 
+#include <htslib/bgzf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,32 @@ void openInputFile(DataInput& in, int fd, unsigned char* buffer, bool rereadable
   struct stat st;
   if (rereadable && ::fstat(fd, &st) == 0 && st.st_size > 0)
     in.size = static_cast<uint64_t>(st.st_size);
+}
+
+bool openCompressedInput(DataInput& in, int fd, unsigned char* buffer) {
+  // BGZF closes the descriptor it is given: it gets a copy.
+  const int copy = ::dup(fd);
+  if (copy < 0 || ::lseek(copy, 0, SEEK_SET) != 0) {
+    if (copy >= 0) ::close(copy);
+    return false;
+  }
+  BGZF* stream = bgzf_dopen(copy, "r");
+  if (!stream) {
+    ::close(copy);
+    return false;
+  }
+  openInputFile(in, fd, buffer, false);
+  in.compressed = stream;
+  return true;
+}
+
+void closeCompressedInput(DataInput& in) {
+  if (in.compressed) bgzf_close(static_cast<BGZF*>(in.compressed));
+  in.compressed = nullptr;
+}
+
+bool startsGzipped(DataInput& in) {
+  return ensureBytes(in, 2) && in.p[0] == 0x1f && in.p[1] == 0x8b;
 }
 
 namespace {
@@ -117,11 +144,16 @@ bool ensureBytes(DataInput& in, size_t n) {
     // the descriptor's own offset, so that several inputs can read parts of
     // one file at once and an input can move to any place (seekInput).
     ssize_t got;
-    do {
-      got = in.rereadable ? ::pread(in.fd, in.buf + kept, kInputBufferSize - kept,
-                                    static_cast<off_t>(offsetOf(in, in.end)))
-                          : ::read(in.fd, in.buf + kept, kInputBufferSize - kept);
-    } while (got < 0 && errno == EINTR);
+    if (in.compressed) {
+      got = bgzf_read(static_cast<BGZF*>(in.compressed), in.buf + kept, kInputBufferSize - kept);
+      if (got < 0) errno = EIO;  // a damaged stream
+    } else {
+      do {
+        got = in.rereadable ? ::pread(in.fd, in.buf + kept, kInputBufferSize - kept,
+                                      static_cast<off_t>(offsetOf(in, in.end)))
+                            : ::read(in.fd, in.buf + kept, kInputBufferSize - kept);
+      } while (got < 0 && errno == EINTR);
+    }
     if (got <= 0) {
       in.atEnd = true;
       if (got < 0) {

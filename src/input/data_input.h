@@ -35,6 +35,7 @@ struct DataInput {
   const unsigned char* p = nullptr;    // next unread byte
   const unsigned char* end = nullptr;  // end of the bytes at hand
   int fd = -1;                         // source file, or -1 for bytes in memory
+  void* compressed = nullptr;          // the file's gzip stream (an htslib BGZF), if any
   unsigned char* buf = nullptr;        // kInputBufferSize bytes for a file
   const unsigned char* origin = nullptr;  // the buffer, or the bytes in memory
   uint64_t base = 0;      // offset in the source of origin[0]
@@ -68,6 +69,16 @@ void openInputBytes(DataInput& in, const unsigned char* data, size_t size);
 // kInputBufferSize bytes.  `rereadable`: the descriptor is a regular file
 // that can be read again at any offset to find a place.
 void openInputFile(DataInput& in, int fd, unsigned char* buffer, bool rereadable);
+
+// Sets up `in` over the gzipped (or bgzipped) file open on `fd`, reading
+// its text through htslib's BGZF into `buffer` of kInputBufferSize bytes;
+// places are found by counting lines, as for a pipe.  False when htslib
+// cannot open it.  Release it with closeCompressedInput (fd stays open).
+bool openCompressedInput(DataInput& in, int fd, unsigned char* buffer);
+void closeCompressedInput(DataInput& in);
+
+// Whether the bytes at hand start as a gzip stream does.
+bool startsGzipped(DataInput& in);
 
 // Sets up `in` to read `source`, a regular file or bytes in memory, from
 // `offset` on, independently of `source` (through `buffer` of

@@ -110,7 +110,28 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
   DataInput in;
   openInputFile(in, fd, buffer, regular);
   ReadOutcome r;
-  if (o.format == DataFormat::Auto) {
+  if (regular && startsGzipped(in)) {
+    // A gzipped (or bgzipped) file: a VCF or BCF one is read by htslib
+    // itself, any other format through htslib's BGZF, told from the text.
+    if (!openCompressedInput(in, fd, buffer)) {
+      ::close(fd);
+      return faultAt(0, 0, "the gzipped file could not be opened");
+    }
+    if (o.format == DataFormat::Auto) {
+      ensureBytes(in, kDetectBytes);
+      if (showsVcf(in.p, static_cast<size_t>(in.end - in.p))) {
+        closeCompressedInput(in);
+        // The decompressing stream moved the shared offset: htslib reads
+        // from the start.
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+          const int error = errno;
+          ::close(fd);
+          return cannotOpen(file, error);
+        }
+        return guarded([&] { return readVcfFd(fd, file.c_str(), o.vcf, rec); });
+      }
+    }
+  } else if (o.format == DataFormat::Auto) {
     // The file is opened once: a pipe, a FIFO or standard input cannot be
     // opened again to be read from its start.
     if (regular) {
@@ -151,6 +172,7 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
     }
   }
   r = guarded([&] { return dispatch(in, isStdin ? "-" : file.c_str(), o, rec); });
+  closeCompressedInput(in);
   if (in.ioError && !r.ok && r.fault.kind != FaultKind::CannotOpen) {
     r.fault = ReadFault{};
     r.fault.kind = FaultKind::ReadFailed;

@@ -3,6 +3,9 @@
 // after conversion to a vurndata file.
 #include <gtest/gtest.h>
 
+#include <htslib/bgzf.h>
+
+#include <cstdio>
 #include <string>
 
 #include "estimate/estimate.h"
@@ -69,6 +72,33 @@ TEST(SameData, EveryFormatGivesTheSameCountsAndEstimate) {
     const ThetaEstimate b = estimateTheta(*back);
     EXPECT_EQ(b.theta, estimate.theta);
     EXPECT_EQ(b.se, estimate.se);
+  }
+}
+
+// Each text format gzipped (here as BGZF, which is gzip) reads as the file
+// itself: told from its text, the same counts and the same estimate.
+TEST(SameData, GzippedTextFilesReadAsThemselves) {
+  for (const Source& s : kSources) {
+    if (s.format != DataFormat::Auto || *s.popmap) continue;
+    SCOPED_TRACE(s.path);
+    const std::string path = VURN_SOURCE_DIR "/tests/data/" + std::string(s.path);
+    const std::string text = readFileText(path);
+    const std::string gz = writeTempFile("") + ".gz";
+    BGZF* out = bgzf_open(gz.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(bgzf_write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(bgzf_close(out), 0);
+    Record plain, zipped;
+    const ReadOutcome a = readData(path, {}, *plain);
+    const ReadOutcome b = readData(gz, {}, *zipped);
+    std::remove(gz.c_str());
+    ASSERT_TRUE(a.ok) << faultWords(a.fault);
+    ASSERT_TRUE(b.ok) << faultWords(b.fault);
+    EXPECT_EQ(b.names.populations, a.names.populations);
+    EXPECT_EQ(b.names.alleles, a.names.alleles);
+    const ThetaEstimate ea = estimateTheta(*plain), eb = estimateTheta(*zipped);
+    EXPECT_EQ(eb.theta, ea.theta);
+    EXPECT_EQ(eb.se, ea.se);
   }
 }
 
