@@ -122,7 +122,7 @@ TEST(Options, Sizes) {
 TEST(Options, TablePathsAndTheTablesOfARequest) {
   EXPECT_EQ(tablePath("out/run1", "per_locus", OutputFormat::Tsv), "out/run1.per_locus.tsv");
   EXPECT_EQ(tablePath("dir/", "estimates", OutputFormat::Json), "dir/estimates.json");
-  EXPECT_EQ(tablePath("r", "notes", OutputFormat::Text), "r.notes.txt");
+  EXPECT_EQ(tablePath("no_such_folder/r", "notes", OutputFormat::Text), "no_such_folder/r.notes.txt");
   EstimateRequest r;
   EXPECT_EQ(tablesOf(r), (std::vector<std::string>{"estimates", "notes"}));
   r.asked.windowSize = 10;
