@@ -8,17 +8,15 @@ files <- c("diploid.nex", "diploid_study.nex", "haploid.nex", "haploid_study.nex
 test_that("every statistic of every file has the command line's bits", {
   for (f in files) {
     path <- extdata(f)
-    cli <- cli_tables(c("--per-locus", "--pairwise", "--jackknife", "--bootstrap", "60",
-                        "--seed", "7", "--level", "0.9", path))
-    plain <- cli$estimates[c("file", "populations", "loci", "individuals", "theta", "se", "F",
-                             "status", "message")]
-    expect_same_table(theta(path), plain)
-    expect_same_table(per_locus(path), cli$per_locus)
-    expect_same_table(pairwise(path)$table, cli$pairwise)
-    with_jackknife <- cli$estimates[setdiff(names(cli$estimates), c("ci_low", "ci_high"))]
-    expect_same_table(jackknife(path), with_jackknife)
-    with_interval <- cli$estimates[setdiff(names(cli$estimates), "se_jackknife")]
-    expect_same_table(bootstrap(path, 60, seed = 7, level = 0.9), with_interval)
+    # One run of the command line per statistic: a statistic that cannot be
+    # made says so in the row's message, which only its own run carries.
+    expect_same_table(theta(path), cli_tables(path)$estimates)
+    expect_same_table(per_locus(path), cli_tables(c("--per-locus", path))$per_locus)
+    expect_same_table(pairwise(path)$table, cli_tables(c("--pairwise", path))$pairwise)
+    expect_same_table(jackknife(path), cli_tables(c("--jackknife", path))$estimates)
+    expect_same_table(bootstrap(path, 60, seed = 7, level = 0.9),
+                      cli_tables(c("--bootstrap", "60", "--seed", "7", "--level", "0.9",
+                                   path))$estimates)
   }
 })
 

@@ -2,17 +2,15 @@
 # line on the same counts written as a count table.
 
 all_statistics_match <- function(x, path) {
-  cli <- cli_tables(c("--format", "counts", "--per-locus", "--pairwise", "--jackknife",
-                      "--bootstrap", "40", "--seed", "3", path))
-  expect_same_table(theta(x, name = path),
-                    cli$estimates[c("file", "populations", "loci", "individuals", "theta", "se",
-                                    "F", "status", "message")])
-  expect_same_table(per_locus(x, name = path), cli$per_locus)
-  expect_same_table(pairwise(x, name = path)$table, cli$pairwise)
-  expect_same_table(jackknife(x, name = path),
-                    cli$estimates[setdiff(names(cli$estimates), c("ci_low", "ci_high"))])
+  # One run of the command line per statistic: a statistic that cannot be
+  # made says so in the row's message, which only its own run carries.
+  cli <- function(...) cli_tables(c("--format", "counts", ..., path))
+  expect_same_table(theta(x, name = path), cli()$estimates)
+  expect_same_table(per_locus(x, name = path), cli("--per-locus")$per_locus)
+  expect_same_table(pairwise(x, name = path)$table, cli("--pairwise")$pairwise)
+  expect_same_table(jackknife(x, name = path), cli("--jackknife")$estimates)
   expect_same_table(bootstrap(x, 40, seed = 3, name = path),
-                    cli$estimates[setdiff(names(cli$estimates), "se_jackknife")])
+                    cli("--bootstrap", "40", "--seed", "3")$estimates)
 }
 
 # A genind's counts summed per population, population by population, then
