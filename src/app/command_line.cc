@@ -87,7 +87,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 bool writePlot(const std::string& file, const std::vector<ResultRow>& rows, double level) {
   std::string svg;
   try {
-    svg = plotSvg(rows, level);
+    svg = plotSvg(rows, PlotOptions{level, false});
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "vurn: %s: not enough memory for the picture\n", file.c_str());
     return false;

@@ -134,7 +134,7 @@ TEST(PlotSvg, DocumentShapeAndEscapedNames) {
   r.file = "a&b <c> \"d\" 'e'.nex";
   r.perLocus[0].name = "L<1>&";
   r.populationNames[0] = r.pairwise[0].population1 = "P&Q";
-  const std::string svg = plotSvg({r});
+  const std::string svg = plotSvg({r}, {});
   EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   EXPECT_EQ(occurrences(svg, "<svg"), 1u);
@@ -193,7 +193,7 @@ TEST(PlotSvg, EachPanelExactlyWhenItsDataAre) {
   for (const auto& k : cases) {
     ResultRow r = sampleRow(3, 5);
     k.change(r);
-    const std::string svg = plotSvg({r});
+    const std::string svg = plotSvg({r}, {});
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(occurrences(svg, std::string("class=\"") + kPanels[i] + "\""),
                 k.panels[i] ? 1u : 0u)
@@ -207,11 +207,11 @@ TEST(PlotSvg, OnlyFilesReadAreDrawn) {
   unread.status = "unreadable";
   ResultRow second = sampleRow(3, 5);
   second.file = "second.nex";
-  const std::string both = plotSvg({sampleRow(3, 5), unread, second});
+  const std::string both = plotSvg({sampleRow(3, 5), unread, second}, {});
   EXPECT_EQ(occurrences(both, "class=\"curve-panel\""), 2u);
   EXPECT_NE(both.find(">second.nex</text>"), std::string::npos);
   EXPECT_EQ(both.find("missing.nex"), std::string::npos);
-  const std::string none = plotSvg({unread});
+  const std::string none = plotSvg({unread}, {});
   EXPECT_EQ(none.rfind("<svg ", 0), 0u);
   EXPECT_NE(none.find("No file was read."), std::string::npos);
 }
@@ -247,7 +247,7 @@ TEST(PlotSvg, LabelsAndNotes) {
       {"no upper end", unbounded, 0.95, {"bootstrap interval: 1.6 to \u221e"}, {}},
   };
   for (const auto& k : cases) {
-    const std::string svg = plotSvg({k.row}, k.level);
+    const std::string svg = plotSvg({k.row}, PlotOptions{k.level, false});
     for (const std::string& s : k.present)
       EXPECT_NE(svg.find(s), std::string::npos) << k.what << ": " << s;
     for (const std::string& s : k.absent)
@@ -258,7 +258,7 @@ TEST(PlotSvg, LabelsAndNotes) {
 // Thousands of loci and a hundred populations: no name per locus, names
 // of populations thinned so that they stay a line of text apart.
 TEST(PlotSvg, ManyLociAndPopulations) {
-  const std::string svg = plotSvg({sampleRow(99, 3000)});
+  const std::string svg = plotSvg({sampleRow(99, 3000)}, {});
   EXPECT_EQ(svg.find(">locus1</text>"), std::string::npos);
   EXPECT_NE(svg.find("locus1: theta = "), std::string::npos);  // the tooltip stays
   EXPECT_NE(svg.find("428 loci not estimated"), std::string::npos);
@@ -290,7 +290,7 @@ TEST(PlotSvg, NothingNotFiniteIsWritten) {
   for (CurvePoint& c : flat.curve) c.logLikelihood = 0;
   flat.perLocus[0].se = 0;
   for (const ResultRow& row : {r, flat}) {
-    const std::string svg = plotSvg({row});
+    const std::string svg = plotSvg({row}, {});
     size_t numbers = 0;
     for (const char* name : {"x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "r", "width",
                              "height"}) {
@@ -315,7 +315,7 @@ TEST(PlotSvg, NamesCleaned) {
   ResultRow r = sampleRow(2, 3);
   r.file = std::string("bad\xff\x01name\xc3\xa9.nex");
   r.perLocus[0].name = std::string("\xed\xa0\x80x");  // a surrogate
-  const std::string svg = plotSvg({r});
+  const std::string svg = plotSvg({r}, {});
   EXPECT_NE(svg.find("bad\xEF\xBF\xBD name\xc3\xa9.nex"), std::string::npos);
   EXPECT_EQ(svg.find('\xff'), std::string::npos);
   EXPECT_EQ(svg.find('\x01'), std::string::npos);
@@ -327,7 +327,7 @@ TEST(PlotSvg, NamesCleaned) {
 TEST(PlotSvg, RendersWithRsvgConvert) {
   if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "rsvg-convert is not installed";
-  const std::string svg = plotSvg({sampleRow(6, 30)});
+  const std::string svg = plotSvg({sampleRow(6, 30)}, {});
   const std::string svgPath = writeTempFile(svg);
   const std::string pngPath = svgPath + ".png";
   const std::string command = "rsvg-convert -o '" + pngPath + "' '" + svgPath + "' 2>&1";

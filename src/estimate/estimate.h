@@ -25,6 +25,10 @@ struct ThetaEstimate {
 // the closed-form score stands in for them where it proves their sign.
 ThetaEstimate estimateTheta(const SampleData& d);
 
+// F, the correlation of two copies' alleles within a population, that
+// theta stands for: 1 / (1 + theta).  Every F the program shows is this.
+double correlationF(double theta);
+
 // The status as the command line writes it: "estimated", "above-interval",
 // "below-interval", "uninformative", "too-many-bisections", "out-of-memory".
 const char* estimateStatusName(EstimateStatus status);
