@@ -136,8 +136,8 @@ double lociPanel(svg::Writer& s, const ResultRow& r, const PlotOptions& options,
   // that where they pile up shows and the points stay in front.
   const std::string barExtra =
       named ? std::string()
-            : " stroke-opacity=\"" + num(std::min(0.6, std::max(0.2, 0.3 * rowH)), 2) + "\"";
-  const char* barPaint = named ? kBarColour : "#8fb0d8";
+            : " stroke-opacity=\"" + num(std::min(0.8, std::max(0.2, 0.15 * rowH)), 2) + "\"";
+  const char* barPaint = kBarColour;
   const double mark = named ? 6 : std::max(2.5, std::min(5.0, rowH * 2));
   for (size_t i = 0; i < n; ++i) {
     const PartResult& p = *loci[i].result;

@@ -27,7 +27,9 @@ double normalQuantile(double p) {
 
 ThetaInterval logThetaInterval(double theta, double se, double level) {
   ThetaInterval r;
-  if (!(theta > 0) || !std::isfinite(theta) || !(se > 0) || !std::isfinite(se)) return r;
+  if (!(theta > 0) || !std::isfinite(theta) || !(se > 0) || !std::isfinite(se) ||
+      !(level > 0 && level < 1))
+    return r;
   const double z = normalQuantile((1 + level) / 2);
   if (!std::isfinite(z)) return r;
   const double spread = z * se / theta;
