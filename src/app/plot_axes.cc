@@ -57,7 +57,7 @@ std::vector<Tick> linearTicks(double lo, double hi, int parts) {
 std::vector<Tick> logTicks(double lo, double hi) {
   const double span = std::log10(hi) - std::log10(lo);
   if (span < 0.6) {
-    std::vector<Tick> ticks = linearTicks(lo, hi, 4);
+    std::vector<Tick> ticks = linearTicks(lo, hi, 6);
     ticks.erase(std::remove_if(ticks.begin(), ticks.end(),
                                [](const Tick& k) { return !(k.value > 0); }),
                 ticks.end());
