@@ -500,6 +500,29 @@ TEST(PlotSvg, WindowsAlongTheGenome) {
   EXPECT_NE(single.find(">2 Mb</text>"), std::string::npos);
 }
 
+// The chromosomes' lengths come from the VCF header's ##contig lines, 0
+// where a line gives none; the picture lays them end to end.
+TEST(PlotSvg, ContigLengthsFromTheHeader) {
+  StatisticsAsked asked;
+  asked.windowSize = 5000;
+  asked.windowStep = 5000;
+  ReadOptions options;
+  options.vcf.popmap = VURN_SOURCE_DIR "/tests/data/vcf/genome.popmap";
+  const ResultRow r = analyseFile(VURN_SOURCE_DIR "/tests/data/vcf/genome.vcf", options, asked);
+  ASSERT_TRUE(r.read) << r.message;
+  EXPECT_EQ(r.chromosomes, (std::vector<std::string>{"chr1", "chr2"}));
+  EXPECT_EQ(r.chromosomeLengths, (std::vector<int64_t>{60000, 40000}));
+  ASSERT_FALSE(r.windows.empty());
+  const std::string part = panel(plotSvg({r}, {}), "windows-panel");
+  EXPECT_NE(part.find("chromosomes end to end, 100 kb in all"), std::string::npos);
+  EXPECT_EQ(part.find("without a length"), std::string::npos);
+  options.vcf.popmap = VURN_SOURCE_DIR "/tests/data/vcf/windows.popmap";
+  const ResultRow none = analyseFile(VURN_SOURCE_DIR "/tests/data/vcf/windows.vcf", options, asked);
+  ASSERT_TRUE(none.read) << none.message;
+  EXPECT_EQ(none.chromosomes, (std::vector<std::string>{"chr2", "chr1"}));
+  EXPECT_EQ(none.chromosomeLengths, (std::vector<int64_t>{0, 0}));
+}
+
 // Thousands of loci: no name per locus, the tooltips stay.
 TEST(PlotSvg, ManyLoci) {
   const std::string svg = plotSvg({sampleRow(9, 3000)}, {});

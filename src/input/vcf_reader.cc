@@ -386,9 +386,10 @@ struct SiteLoop {
         chromosomes.push_back(name);
         // ##contig=<ID=..,length=..>: htslib keeps the length in info[0].
         const bcf_hdr_t* h = file.header();
-        const uint64_t length = rec->rid >= 0 && rec->rid < h->n[BCF_DT_CTG]
-                                    ? h->id[BCF_DT_CTG][rec->rid].val->info[0]
-                                    : 0;
+        const uint64_t length =
+            rec->rid >= 0 && rec->rid < h->n[BCF_DT_CTG] && h->id[BCF_DT_CTG][rec->rid].val
+                ? h->id[BCF_DT_CTG][rec->rid].val->info[0]
+                : 0;
         chromosomeLengths.push_back(length <= INT64_MAX ? static_cast<int64_t>(length) : 0);
       }
       lastRid = rec->rid;
