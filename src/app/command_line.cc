@@ -133,15 +133,19 @@ bool writePicture(const EstimateRequest& r, const std::vector<ResultRow>& rows) 
                  r.plotFile.c_str());
     return false;
   }
-  std::string svg;
+  std::string bytes, why;
   try {
-    svg = plotSvg(rows, r.asked.level);
+    if (!renderPicture(rows, PlotOptions{r.asked.level, r.plotClustered}, r.pictureType, bytes,
+                       why)) {
+      std::fprintf(stderr, "vurn: %s: %s\n", r.plotFile.c_str(), why.c_str());
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "vurn: %s: not enough memory for the picture\n", r.plotFile.c_str());
     return false;
   }
   if (r.plotFile == "-") std::fflush(stdout);
-  const std::string why = writeOutputFile(r.plotFile, svg);
+  why = writeOutputFile(r.plotFile, bytes);
   if (!why.empty())
     std::fprintf(stderr, "vurn: %s: %s\n", r.plotFile.c_str(), why.c_str());
   return why.empty();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/convert_command.h"
+#include "app/plot.h"
 #include "app/read_options.h"
 
 namespace {
@@ -106,9 +107,9 @@ void checkEstimate(const CLI::App& app, EstimateRequest& r, const std::string& s
     if (r.plotFile == "-" && toStdout)
       throw CLI::ValidationError(
           "--plot -: standard output holds the tables; give -o PREFIX to write them to files");
-    if (r.plotFile != "-" && !endsWith(r.plotFile, ".svg"))
-      throw CLI::ValidationError("--plot " + r.plotFile +
-                                 ": give a name ending in .svg, the kind of picture written");
+    std::string why;
+    if (r.plotFile != "-" && !pictureTypeFor(r.plotFile, r.pictureType, why))
+      throw CLI::ValidationError("--plot " + r.plotFile + ": " + why);
   }
   if (app.count("--plot-order") > 0) {
     if (r.plotFile.empty()) throw CLI::ValidationError("--plot-order: has no effect without --plot");
@@ -215,9 +216,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                  "table windows (file, chrom, start, end, sites, theta, se, F, status)")
       ->type_name("SIZE[:STEP]");
   app.add_option("--plot", r.plotFile,
-                 "Also draw what was asked as a picture: the log-likelihood over theta, and the "
-                 "per-locus, pairwise and window estimates")
-      ->type_name("FILE.svg");
+                 "Also draw what was asked as a picture (SVG, PDF or PNG, as the name says): the "
+                 "log-likelihood over theta, and the per-locus, pairwise and window estimates")
+      ->type_name("FILE.svg|.pdf|.png");
   std::string plotOrder;
   app.add_option("--plot-order", plotOrder,
                  "Order of the populations in the picture's pairwise matrix: file (as in the "

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/plot.h"
 #include "app/result_table.h"
 #include "estimate/analysis.h"
 #include "input/read_data.h"
@@ -19,7 +20,8 @@ struct EstimateRequest {
   OutputFormat type = OutputFormat::Text;
   // -o: where the tables go; empty or "-" for standard output.
   std::string outputPrefix;
-  std::string plotFile;      // --plot; empty: no picture
+  std::string plotFile;      // --plot; empty: no picture; "-": SVG on standard output
+  PictureType pictureType = PictureType::Svg;  // from the picture's name
   bool plotClustered = false;  // --plot-order cluster
 };
 

@@ -1,10 +1,12 @@
-// Tests of the SVG picture: the document's shape, which panels it draws for
-// which results, names escaped and cleaned, no number that is not finite,
-// and a rendering by an SVG renderer when one is installed.
+// Tests of the picture: the document's shape, which panels it draws for
+// which results, what each panel says and marks, names escaped and
+// cleaned, no number that is not finite, the same bytes for the same
+// rows, the picture types, and renderings as PNG and PDF.
 #include "app/plot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/svg_writer.h"
+#include "estimate/estimate.h"
+#include "estimate/intervals.h"
 #include "test_support.h"
 
 namespace {
@@ -31,7 +36,7 @@ ResultRow sampleRow(int pops, int loci) {
   r.estimated = true;
   r.theta = 2.5;
   r.se = 0.6;
-  r.F = 1 / (1 + r.theta);
+  r.F = correlationF(r.theta);
   r.status = "estimated";
   r.bootstrapAsked = true;
   r.ciKnown = true;
@@ -49,7 +54,7 @@ ResultRow sampleRow(int pops, int loci) {
     if (p.estimated) {
       p.theta = 2.5 * std::exp(1.5 * std::sin(l * 1.7));
       p.se = 0.4 * p.theta;
-      p.F = 1 / (1 + p.theta);
+      p.F = correlationF(p.theta);
     }
     r.perLocus.push_back(p);
   }
@@ -59,8 +64,13 @@ ResultRow sampleRow(int pops, int loci) {
       PairResult q;
       q.population1 = r.populationNames[i - 1];
       q.population2 = r.populationNames[j - 1];
-      q.result.estimated = (i + j) % 5 != 0;
-      q.result.status = q.result.estimated ? "estimated" : "below-interval";
+      // Every fifth pair above the interval, and a few below it or
+      // uninformative.
+      q.result.estimated = (i + j) % 5 != 0 && (i + j) % 11 != 0 && (i + j) % 7 != 0;
+      q.result.status = (i + j) % 5 == 0    ? "above-interval"
+                        : (i + j) % 11 == 0 ? "below-interval"
+                        : (i + j) % 7 == 0  ? "uninformative"
+                                            : "estimated";
       if (q.result.estimated) {
         q.result.F = 0.02 + 0.3 * std::fabs(std::sin(i * 0.7 + j * 0.3));
         q.result.theta = 1 / q.result.F - 1;
@@ -83,10 +93,14 @@ ResultRow sampleRow(int pops, int loci) {
       if (w.result.estimated) {
         w.result.F = 0.28 + 0.1 * std::sin(k / 4.0);
         w.result.theta = 1 / w.result.F - 1;
+        w.result.se = 0.3 * w.result.theta;
       }
       r.windows.push_back(w);
     }
   }
+  // chr1 10 Mb long by the header, chr2 without a length.
+  r.chromosomes = {"chr1", "chr2"};
+  r.chromosomeLengths = {10000000, 0};
   return r;
 }
 
@@ -134,7 +148,7 @@ TEST(PlotSvg, DocumentShapeAndEscapedNames) {
   r.file = "a&b <c> \"d\" 'e'.nex";
   r.perLocus[0].name = "L<1>&";
   r.populationNames[0] = r.pairwise[0].population1 = "P&Q";
-  const std::string svg = plotSvg({r});
+  const std::string svg = plotSvg({r}, {});
   EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   EXPECT_EQ(occurrences(svg, "<svg"), 1u);
@@ -193,7 +207,7 @@ TEST(PlotSvg, EachPanelExactlyWhenItsDataAre) {
   for (const auto& k : cases) {
     ResultRow r = sampleRow(3, 5);
     k.change(r);
-    const std::string svg = plotSvg({r});
+    const std::string svg = plotSvg({r}, {});
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(occurrences(svg, std::string("class=\"") + kPanels[i] + "\""),
                 k.panels[i] ? 1u : 0u)
@@ -207,23 +221,26 @@ TEST(PlotSvg, OnlyFilesReadAreDrawn) {
   unread.status = "unreadable";
   ResultRow second = sampleRow(3, 5);
   second.file = "second.nex";
-  const std::string both = plotSvg({sampleRow(3, 5), unread, second});
+  const std::string both = plotSvg({sampleRow(3, 5), unread, second}, {});
   EXPECT_EQ(occurrences(both, "class=\"curve-panel\""), 2u);
   EXPECT_NE(both.find(">second.nex</text>"), std::string::npos);
   EXPECT_EQ(both.find("missing.nex"), std::string::npos);
-  const std::string none = plotSvg({unread});
+  const std::string none = plotSvg({unread}, {});
   EXPECT_EQ(none.rfind("<svg ", 0), 0u);
   EXPECT_NE(none.find("No file was read."), std::string::npos);
 }
 
-// What the panels say in words: the estimate, the kind of interval, the
-// log axis's decades, the loci and pairs not estimated, positions in Mb.
+// What the panels say in words: the estimate, the kinds of interval, the
+// log axis's decades, the loci and pairs not estimated, the genome.
 TEST(PlotSvg, LabelsAndNotes) {
   const ResultRow r = sampleRow(4, 14);
   ResultRow noBootstrap = r;
   noBootstrap.ciKnown = false;
   ResultRow unbounded = r;
   unbounded.ciHigh = INFINITY;
+  const ThetaInterval normal = logThetaInterval(2.5, 0.6, 0.95);
+  const std::string normalText = "95% interval from the se, on log theta: " +
+                                 svg::num(normal.low) + " to " + svg::num(normal.high);
   struct {
     const char* what;
     const ResultRow& row;
@@ -233,21 +250,23 @@ TEST(PlotSvg, LabelsAndNotes) {
       {"bootstrap interval",
        r,
        0.95,
-       {">theta = 2.5 (F = 0.285714)</text>", "95% bootstrap interval: 1.6 to 4.1",
-        ">0.1</text>", ">1</text>", ">10</text>", ">100</text>",
-        "2 loci not estimated", ">locus1</text>", ">2 Mb</text>", "not estimated",
-        "pop4 \u2013 pop1: not estimated"},
-       {"theta \u00b1 1.96 se:"}},
-      {"another level", r, 0.9, {"90% bootstrap interval"}, {"95%"}},
-      {"no bootstrap interval",
-       noBootstrap,
+       {">theta = 2.5 (F = 0.285714)</text>", "95% bootstrap interval: 1.6 to 4.1", normalText,
+        ">1</text>", ">10</text>", "2 loci not estimated: 2 above-interval", ">locus1</text>",
+        "95% interval on log theta", ">chr1</text>", ">chr2</text>",
+        "chromosomes end to end", "1 chromosome without a length in the file",
+        "pop4 \u2013 pop1: F &lt; 0.0001 (theta above 10000)",
+        "log-likelihood \u2212 its maximum"},
+       {"1.96 se", "(cut at the axis)"}},
+      {"another level", r, 0.9, {"90% bootstrap interval", "90% interval from the se"}, {"95%"}},
+      {"no bootstrap interval", noBootstrap, 0.95, {normalText}, {"bootstrap interval"}},
+      {"no upper end",
+       unbounded,
        0.95,
-       {"theta \u00b1 1.96 se: 1.324 to 3.676"},
-       {"bootstrap interval"}},
-      {"no upper end", unbounded, 0.95, {"bootstrap interval: 1.6 to \u221e"}, {}},
+       {"bootstrap interval: 1.6 to \u221e (cut at the axis)"},
+       {}},
   };
   for (const auto& k : cases) {
-    const std::string svg = plotSvg({k.row}, k.level);
+    const std::string svg = plotSvg({k.row}, PlotOptions{k.level, false});
     for (const std::string& s : k.present)
       EXPECT_NE(svg.find(s), std::string::npos) << k.what << ": " << s;
     for (const std::string& s : k.absent)
@@ -255,20 +274,268 @@ TEST(PlotSvg, LabelsAndNotes) {
   }
 }
 
-// Thousands of loci and a hundred populations: no name per locus, names
-// of populations thinned so that they stay a line of text apart.
-TEST(PlotSvg, ManyLociAndPopulations) {
-  const std::string svg = plotSvg({sampleRow(99, 3000)});
-  EXPECT_EQ(svg.find(">locus1</text>"), std::string::npos);
-  EXPECT_NE(svg.find("locus1: theta = "), std::string::npos);  // the tooltip stays
-  EXPECT_NE(svg.find("428 loci not estimated"), std::string::npos);
-  EXPECT_NE(svg.find(">pop1</text>"), std::string::npos);
-  // 98 rows and 98 columns of names: thinned, but many still shown.
+// The title names the file, not the folders it is in.
+TEST(PlotSvg, TitleIsTheBaseName) {
+  struct {
+    const char* file;
+    const char* title;
+  } cases[] = {{"/data/project/run 3/eHGDP.gen", "eHGDP.gen"},
+               {"relative/dir/x.vcf.gz", "x.vcf.gz"},
+               {"plain.nex", "plain.nex"},
+               {"-", "(standard input)"},
+               {"folder/", "folder"}};
+  for (const auto& k : cases) {
+    ResultRow r = sampleRow(2, 2);
+    r.file = k.file;
+    const std::string svg = plotSvg({r}, {});
+    EXPECT_NE(svg.find(std::string(" font-weight=\"bold\">") + k.title + "</text>"),
+              std::string::npos)
+        << k.file;
+    const std::string file = k.file;
+    if (file.find('/') != std::string::npos && file.find('/') + 1 < file.size()) {
+      EXPECT_EQ(svg.find(file), std::string::npos) << file;
+    }
+  }
+}
+
+// Only the part of the document between `from` and the next "</g>" of the
+// same depth: one panel.
+std::string panel(const std::string& svg, const std::string& name) {
+  const size_t at = svg.find("class=\"" + name + "\"");
+  if (at == std::string::npos) return std::string();
+  size_t depth = 0, i = svg.find('>', at) + 1;
+  while (i < svg.size()) {
+    if (svg.compare(i, 3, "<g ") == 0) ++depth;
+    if (svg.compare(i, 4, "</g>") == 0) {
+      if (depth == 0) return svg.substr(at, i - at);
+      --depth;
+    }
+    ++i;
+  }
+  return svg.substr(at);
+}
+
+// The curve is drawn relative to its greatest value: a constant added to
+// every point changes nothing.
+TEST(PlotSvg, CurveRelativeToItsMaximum) {
+  const ResultRow r = sampleRow(2, 2);
+  ResultRow shifted = r;
+  for (CurvePoint& c : shifted.curve) c.logLikelihood -= 300000;
+  EXPECT_EQ(plotSvg({r}, {}), plotSvg({shifted}, {}));
+  // The axis ends near the curve's least value, not at -300000.
+  EXPECT_EQ(panel(plotSvg({shifted}, {}), "curve-panel").find("300000"), std::string::npos);
+}
+
+// Pairs beyond the search interval are drawn with the F they stand for and
+// a mark; numbers are in every cell or in none.
+TEST(PlotSvg, PairsBeyondTheIntervalAreMarked) {
+  // 6 populations: cells wide enough for numbers.
+  const ResultRow few = sampleRow(6, 3);
+  size_t above = 0, below = 0, missing = 0;
+  for (const PairResult& q : few.pairwise) {
+    above += q.result.status == "above-interval";
+    below += q.result.status == "below-interval";
+    missing += q.result.status == "uninformative";
+  }
+  ASSERT_GT(above, 0u);
+  ASSERT_GT(below, 0u);
+  ASSERT_GT(missing, 0u);
+  const std::string part = panel(plotSvg({few}, {}), "pairwise-panel");
+  ASSERT_FALSE(part.empty());
+  EXPECT_NE(part.find("theta above 10000: " + std::to_string(above) + " pair"),
+            std::string::npos);
+  EXPECT_NE(part.find("theta below 0.00001: " + std::to_string(below) + " pair"),
+            std::string::npos);
+  EXPECT_NE(part.find(">not estimated</text>"), std::string::npos);
+  EXPECT_EQ(occurrences(part, ">&lt;0.0001</text>"), above);
+  EXPECT_EQ(occurrences(part, ">&gt;0.99999</text>"), below);
+  // A text in every cell: the cells are the <rect>s with a tooltip.
+  const size_t cells = occurrences(part, "</title></rect>");
+  EXPECT_EQ(cells, few.pairwise.size());
+  size_t numbers = 0;
+  for (size_t at = part.find("</title></rect>\n<text"); at != std::string::npos;
+       at = part.find("</title></rect>\n<text", at + 1))
+    ++numbers;
+  EXPECT_EQ(numbers, cells);
+  // Above-interval cells have the colour of F = 0, below-interval ones
+  // that of the top of the scale.
+  EXPECT_NE(part.find("fill=\"" + svg::rampColour(0) + "\""), std::string::npos);
+  EXPECT_NE(part.find("fill=\"" + svg::rampColour(1) + "\""), std::string::npos);
+
+  // 60 populations: no numbers, a dot in each above-interval cell and a
+  // cross in each below-interval one.
+  const ResultRow many = sampleRow(60, 3);
+  above = below = 0;
+  for (const PairResult& q : many.pairwise) {
+    above += q.result.status == "above-interval";
+    below += q.result.status == "below-interval";
+  }
+  const std::string big = panel(plotSvg({many}, {}), "pairwise-panel");
+  // (The last cell is followed by the first name.)
+  EXPECT_EQ(occurrences(big, "</title></rect>\n<text"), 1u);
+  EXPECT_EQ(occurrences(big, "</title></rect>\n<circle"), above);
+  EXPECT_EQ(occurrences(big, "</title></rect>\n<line"), below);
+}
+
+// Names of up to 160 populations all shown, a line of text apart: the
+// cells and the page grow; beyond, every k-th name.
+TEST(PlotSvg, PopulationNamesStayReadable) {
+  for (int pops : {40, 100, 160}) {
+    const std::string svg = plotSvg({sampleRow(pops, 3)}, {});
+    const std::string part = panel(svg, "pairwise-panel");
+    for (int i = 1; i <= pops; ++i) {
+      const size_t shown = occurrences(part, ">pop" + std::to_string(i) + "</text>");
+      EXPECT_EQ(shown, i == 1 || i == pops ? 1u : 2u) << pops << " pop" << i;
+    }
+    // Row names at least 13 pixels apart.
+    std::vector<double> ys;
+    for (size_t at = part.find("text-anchor=\"end\">pop"); at != std::string::npos;
+         at = part.find("text-anchor=\"end\">pop", at + 1)) {
+      const size_t y = part.rfind(" y=\"", at);
+      ys.push_back(std::stod(part.substr(y + 4)));
+    }
+    ASSERT_EQ(ys.size(), static_cast<size_t>(pops - 1));
+    for (size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], 12.99) << pops;
+    if (pops > 60) {
+      const std::string head = svg.substr(0, svg.find('>'));
+      EXPECT_GT(std::stod(attributeValues(head, "width").at(0)), 900) << pops;
+    }
+  }
+  const std::string thinned = panel(plotSvg({sampleRow(300, 3)}, {}), "pairwise-panel");
   size_t names = 0;
-  for (int i = 1; i <= 99; ++i)
-    names += occurrences(svg, ">pop" + std::to_string(i) + "</text>");
-  EXPECT_GT(names, 40u);
-  EXPECT_LT(names, 98u);
+  for (int i = 1; i <= 300; ++i) names += occurrences(thinned, ">pop" + std::to_string(i) + "</text>");
+  EXPECT_GT(names, 100u);
+  EXPECT_LT(names, 598u);
+}
+
+// The clustering order puts similar populations together, the same every
+// time.
+TEST(PlotSvg, ClusteringOrder) {
+  ResultRow r;
+  r.file = "four.gen";
+  r.read = true;
+  r.populations = 4;
+  r.populationNames = {"A", "B", "C", "D"};
+  // A and C alike, B and D alike.
+  const double f[4][4] = {{0, 0.3, 0.01, 0.32}, {0.3, 0, 0.31, 0.02},
+                          {0.01, 0.31, 0, 0.29}, {0.32, 0.02, 0.29, 0}};
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) {
+      PairResult q;
+      q.population1 = r.populationNames[i];
+      q.population2 = r.populationNames[j];
+      q.result.estimated = true;
+      q.result.F = f[i][j];
+      q.result.theta = 1 / f[i][j] - 1;
+      q.result.status = "estimated";
+      r.pairwise.push_back(q);
+    }
+  const std::string fileOrder = plotSvg({r}, PlotOptions{0.95, false});
+  const std::string clustered = plotSvg({r}, PlotOptions{0.95, true});
+  EXPECT_EQ(clustered, plotSvg({r}, PlotOptions{0.95, true}));
+  EXPECT_NE(clustered.find("ordered by average-linkage clustering on F"), std::string::npos);
+  EXPECT_EQ(fileOrder.find("clustering"), std::string::npos);
+  // The row names, top to bottom.
+  auto rows = [](const std::string& svg) {
+    std::string order;
+    const std::string part = panel(svg, "pairwise-panel");
+    for (size_t at = part.find("text-anchor=\"end\""); at != std::string::npos;
+         at = part.find("text-anchor=\"end\"", at + 1)) {
+      const size_t close = part.find('>', at);
+      if (part.substr(at, close - at).find("rotate") != std::string::npos) continue;
+      order += part.substr(close + 1, 1);
+    }
+    return order;
+  };
+  EXPECT_EQ(rows(fileOrder), "BCD");
+  EXPECT_EQ(rows(clustered), "CBD");  // A C | B D
+}
+
+// Per-locus intervals are taken on log theta, so never reach zero; those
+// the axis cuts are marked and counted.
+TEST(PlotSvg, LociIntervalsCutAreMarked) {
+  ResultRow r = sampleRow(2, 6);
+  r.perLocus[0].se = 50 * r.perLocus[0].theta;  // reaches far both ways
+  const std::string part = panel(plotSvg({r}, {}), "per-locus-panel");
+  EXPECT_NE(part.find("1 interval cut at the axis"), std::string::npos);
+  // The mark in the legend and one at each cut end.
+  EXPECT_EQ(occurrences(part, "<polygon"), 3u);
+  const std::string uncut = panel(plotSvg({sampleRow(2, 6)}, {}), "per-locus-panel");
+  EXPECT_EQ(uncut.find("cut at the axis"), std::string::npos);
+  EXPECT_EQ(occurrences(uncut, "<polygon"), 0u);
+}
+
+// Windows: one genome axis, chromosomes laid end to end with their
+// lengths; a window past its chromosome's end is cut there; the band of
+// each window's interval; an axis of F fitted to the data.
+TEST(PlotSvg, WindowsAlongTheGenome) {
+  ResultRow r = sampleRow(2, 2);
+  const std::string part = panel(plotSvg({r}, {}), "windows-panel");
+  // chr1: 10 Mb by the header; chr2: its last window's end, 7.5 Mb.
+  EXPECT_NE(part.find("chromosomes end to end, 17.5 Mb in all"), std::string::npos);
+  EXPECT_NE(part.find("F per window"), std::string::npos);
+  EXPECT_NE(part.find("95% interval from each window&apos;s se, on log theta"), std::string::npos);
+  EXPECT_GE(occurrences(part, "<polygon"), 2u);
+  EXPECT_NE(part.find("clip-path=\"url(#clip"), std::string::npos);
+  // One track: a single axis title.
+  EXPECT_EQ(occurrences(part, "chromosomes end to end"), 1u);
+  // The F axis fits the data (0.18 to 0.38, the whole 0.29): it does not
+  // start at 0.
+  EXPECT_EQ(part.find(">0</text>"), std::string::npos);
+  // No coordinate past the plot's right edge but the legend's.
+  for (const std::string& v : attributeValues(part, "cx")) EXPECT_LE(std::stod(v), 870.01);
+  // A length in the header shorter than the windows: they stop at its end.
+  ResultRow shortChrom = r;
+  shortChrom.chromosomeLengths = {5000000, 7500000};
+  const std::string cut = panel(plotSvg({shortChrom}, {}), "windows-panel");
+  EXPECT_NE(cut.find("12.5 Mb in all"), std::string::npos);
+  EXPECT_EQ(cut.find("without a length"), std::string::npos);
+  // One chromosome: positions along it.
+  ResultRow one = r;
+  one.windows.resize(40);
+  one.chromosomes = {"chr1"};
+  one.chromosomeLengths = {10000000};
+  const std::string single = panel(plotSvg({one}, {}), "windows-panel");
+  EXPECT_NE(single.find("position on chr1"), std::string::npos);
+  EXPECT_NE(single.find(">2 Mb</text>"), std::string::npos);
+}
+
+// The chromosomes' lengths come from the VCF header's ##contig lines, 0
+// where a line gives none; the picture lays them end to end.
+TEST(PlotSvg, ContigLengthsFromTheHeader) {
+  StatisticsAsked asked;
+  asked.windowSize = 5000;
+  asked.windowStep = 5000;
+  ReadOptions options;
+  options.vcf.popmap = VURN_SOURCE_DIR "/tests/data/vcf/genome.popmap";
+  const ResultRow r = analyseFile(VURN_SOURCE_DIR "/tests/data/vcf/genome.vcf", options, asked);
+  ASSERT_TRUE(r.read) << r.message;
+  EXPECT_EQ(r.chromosomes, (std::vector<std::string>{"chr1", "chr2"}));
+  EXPECT_EQ(r.chromosomeLengths, (std::vector<int64_t>{60000, 40000}));
+  ASSERT_FALSE(r.windows.empty());
+  const std::string part = panel(plotSvg({r}, {}), "windows-panel");
+  EXPECT_NE(part.find("chromosomes end to end, 100 kb in all"), std::string::npos);
+  EXPECT_EQ(part.find("without a length"), std::string::npos);
+  options.vcf.popmap = VURN_SOURCE_DIR "/tests/data/vcf/windows.popmap";
+  const ResultRow none = analyseFile(VURN_SOURCE_DIR "/tests/data/vcf/windows.vcf", options, asked);
+  ASSERT_TRUE(none.read) << none.message;
+  EXPECT_EQ(none.chromosomes, (std::vector<std::string>{"chr2", "chr1"}));
+  EXPECT_EQ(none.chromosomeLengths, (std::vector<int64_t>{0, 0}));
+}
+
+// Thousands of loci: no name per locus, the tooltips stay.
+TEST(PlotSvg, ManyLoci) {
+  const std::string svg = plotSvg({sampleRow(9, 3000)}, {});
+  EXPECT_EQ(svg.find(">locus1</text>"), std::string::npos);
+  EXPECT_NE(svg.find("locus1: theta = "), std::string::npos);
+  EXPECT_NE(svg.find("428 loci not estimated: 428 above-interval"), std::string::npos);
+}
+
+// The same rows and options give the same bytes.
+TEST(PlotSvg, SameRowsSameBytes) {
+  const std::vector<ResultRow> rows = {sampleRow(12, 50), sampleRow(5, 5)};
+  for (bool cluster : {false, true})
+    EXPECT_EQ(plotSvg(rows, PlotOptions{0.9, cluster}), plotSvg(rows, PlotOptions{0.9, cluster}));
 }
 
 // Every coordinate is a finite number, and no "nan" or "inf" is written,
@@ -290,7 +557,7 @@ TEST(PlotSvg, NothingNotFiniteIsWritten) {
   for (CurvePoint& c : flat.curve) c.logLikelihood = 0;
   flat.perLocus[0].se = 0;
   for (const ResultRow& row : {r, flat}) {
-    const std::string svg = plotSvg({row});
+    const std::string svg = plotSvg({row}, {});
     size_t numbers = 0;
     for (const char* name : {"x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "r", "width",
                              "height"}) {
@@ -315,11 +582,75 @@ TEST(PlotSvg, NamesCleaned) {
   ResultRow r = sampleRow(2, 3);
   r.file = std::string("bad\xff\x01name\xc3\xa9.nex");
   r.perLocus[0].name = std::string("\xed\xa0\x80x");  // a surrogate
-  const std::string svg = plotSvg({r});
+  const std::string svg = plotSvg({r}, {});
   EXPECT_NE(svg.find("bad\xEF\xBF\xBD name\xc3\xa9.nex"), std::string::npos);
   EXPECT_EQ(svg.find('\xff'), std::string::npos);
   EXPECT_EQ(svg.find('\x01'), std::string::npos);
   EXPECT_EQ(svg.find("\xed\xa0\x80"), std::string::npos);
+}
+
+// The extension names the type, in any case; anything else is refused
+// with a sentence naming the three.
+TEST(PictureType, FromTheName) {
+  struct {
+    const char* path;
+    bool ok;
+    PictureType type;
+  } cases[] = {
+      {"out.svg", true, PictureType::Svg},     {"OUT.SVG", true, PictureType::Svg},
+      {"a/b.c/out.Pdf", true, PictureType::Pdf}, {"x.png", true, PictureType::Png},
+      {"x.tar.PNG", true, PictureType::Png},   {".svg", true, PictureType::Svg},
+      {"out", false, PictureType::Svg},        {"out.jpg", false, PictureType::Svg},
+      {"out.svgz", false, PictureType::Svg},   {"dir.svg/out", false, PictureType::Svg},
+      {"out.", false, PictureType::Svg},       {"", false, PictureType::Svg},
+      {"out.svg ", false, PictureType::Svg},
+  };
+  for (const auto& k : cases) {
+    PictureType type = PictureType::Svg;
+    std::string why;
+    EXPECT_EQ(pictureTypeFor(k.path, type, why), k.ok) << k.path;
+    if (k.ok) {
+      EXPECT_EQ(type, k.type) << k.path;
+      EXPECT_TRUE(why.empty());
+    } else {
+      EXPECT_NE(why.find(".svg, .pdf or .png"), std::string::npos) << k.path;
+    }
+  }
+}
+
+uint32_t bigEndian32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+// SVG as plotSvg writes it; PNG twice the pixels; PDF a document of the
+// picture's size in points.
+TEST(PictureType, RenderedBytes) {
+  const std::vector<ResultRow> rows = {sampleRow(6, 30)};
+  const std::string svgText = plotSvg(rows, {});
+  std::string bytes, why;
+  ASSERT_TRUE(renderPicture(rows, {}, PictureType::Svg, bytes, why)) << why;
+  EXPECT_EQ(bytes, svgText);
+
+  ASSERT_TRUE(renderPicture(rows, {}, PictureType::Png, bytes, why)) << why;
+  ASSERT_GT(bytes.size(), 20000u);
+  ASSERT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+  EXPECT_EQ(bigEndian32(bytes, 16), 1800u);
+  EXPECT_EQ(bigEndian32(bytes, 20), 2u * static_cast<unsigned>(documentHeight(svgText)));
+  std::string again;
+  ASSERT_TRUE(renderPicture(rows, {}, PictureType::Png, again, why));
+  EXPECT_EQ(again, bytes);
+
+  ASSERT_TRUE(renderPicture(rows, {}, PictureType::Pdf, bytes, why)) << why;
+  EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+  EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
+  EXPECT_NE(bytes.find("/MediaBox [ 0 0 675 " + svg::num(0.75 * documentHeight(svgText))),
+            std::string::npos);
+  EXPECT_GT(bytes.size(), 5000u);
+  // No file read: a picture all the same.
+  ASSERT_TRUE(renderPicture({}, {}, PictureType::Png, bytes, why)) << why;
+  EXPECT_EQ(bytes.compare(1, 3, "PNG"), 0);
 }
 
 // rsvg-convert, when installed, renders the picture of a row with every
@@ -327,7 +658,7 @@ TEST(PlotSvg, NamesCleaned) {
 TEST(PlotSvg, RendersWithRsvgConvert) {
   if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "rsvg-convert is not installed";
-  const std::string svg = plotSvg({sampleRow(6, 30)});
+  const std::string svg = plotSvg({sampleRow(6, 30)}, {});
   const std::string svgPath = writeTempFile(svg);
   const std::string pngPath = svgPath + ".png";
   const std::string command = "rsvg-convert -o '" + pngPath + "' '" + svgPath + "' 2>&1";
@@ -337,13 +668,52 @@ TEST(PlotSvg, RendersWithRsvgConvert) {
   std::remove(pngPath.c_str());
   ASSERT_GT(png.size(), 20000u);
   ASSERT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
-  auto be32 = [&](size_t at) {
-    unsigned v = 0;
-    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
-    return v;
-  };
-  EXPECT_EQ(be32(16), 900u);  // the header chunk: width, then height
-  EXPECT_EQ(be32(20), static_cast<unsigned>(documentHeight(svg)));
+  EXPECT_EQ(bigEndian32(png, 16), 900u);  // the header chunk: width, then height
+  EXPECT_EQ(bigEndian32(png, 20), static_cast<unsigned>(documentHeight(svg)));
+}
+
+// eHGDP of R's adegenet (79 populations, 678 loci), when R and adegenet
+// are installed: 1717 pairs of populations lie above the interval, and are
+// drawn and counted as such; no pair is left grey; every name is shown.
+// With VURN_PLOT_DIR set, the pictures are left there to look at.
+TEST(PlotSvg, EHGDP) {
+  if (std::system("Rscript -e 'suppressMessages(library(adegenet))' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "R with adegenet is not installed";
+  const std::string table = writeTempFile("");
+  const std::string command = "Rscript '" VURN_SOURCE_DIR "/tools/adegenet_counts.R' eHGDP '" +
+                              table + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  StatisticsAsked asked;
+  asked.pairwise = true;
+  asked.perLocus = true;
+  asked.curve = true;
+  ResultRow r = analyseFile(table, ReadOptions{}, asked);
+  std::remove(table.c_str());
+  ASSERT_TRUE(r.estimated) << r.status;
+  r.file = "/somewhere/eHGDP.tsv";
+  ASSERT_EQ(r.populationNames.size(), 79u);
+  for (bool cluster : {false, true}) {
+    const PlotOptions options{0.95, cluster};
+    const std::string svg = plotSvg({r}, options);
+    const std::string part = panel(svg, "pairwise-panel");
+    EXPECT_NE(part.find("theta above 10000: 1717 pairs"), std::string::npos);
+    EXPECT_EQ(part.find("not estimated"), std::string::npos);
+    EXPECT_EQ(part.find(std::string("fill=\"#bdbdbd\"")), std::string::npos);
+    for (const char* name : {"Orcadian", "Ache", "Karitiana", "BantuSouthWest"})
+      EXPECT_NE(part.find(std::string(">") + name + "</text>"), std::string::npos) << name;
+    EXPECT_NE(svg.find(">eHGDP.tsv</text>"), std::string::npos);
+    if (const char* dir = std::getenv("VURN_PLOT_DIR")) {
+      std::string png, why;
+      ASSERT_TRUE(renderPicture({r}, options, PictureType::Png, png, why)) << why;
+      const std::string base = std::string(dir) + "/ehgdp" + (cluster ? "_cluster" : "");
+      for (const auto& f : {std::make_pair(base + ".svg", svg), std::make_pair(base + ".png", png)}) {
+        FILE* out = std::fopen(f.first.c_str(), "wb");
+        ASSERT_NE(out, nullptr) << f.first;
+        std::fwrite(f.second.data(), 1, f.second.size(), out);
+        std::fclose(out);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "estimate/estimate.h"
 #include "estimate/bootstrap.h"
+#include "estimate/intervals.h"
 #include "estimate/jackknife.h"
 #include "estimate/pairwise.h"
 #include "estimate/log_likelihood.h"
@@ -53,25 +54,33 @@ LoadedFile load(const std::string& shownName, Read read) {
   return f;
 }
 
-// The log-likelihood on 121 points of theta from a twentieth of the
-// estimate (or half the interval's low end) to twenty times it (or twice
-// the high end), within the search interval, less its value at the
-// estimate.  Empty when memory cannot hold the tables.
-std::vector<CurvePoint> likelihoodCurve(const SampleData& d, const ResultRow& row) {
+// The log-likelihood on 121 points of theta over the range that shows the
+// estimate and its intervals (the bootstrap's, when known, and the one on
+// log theta at `level`), and at the estimate itself, less its greatest
+// value there.  Empty when memory cannot hold the tables.
+std::vector<CurvePoint> likelihoodCurve(const SampleData& d, const ResultRow& row,
+                                        double level) {
   std::vector<CurvePoint> curve;
   try {
     AlleleFreqTable p;
     SampleSizeTable n;
     buildAlleleFreqTable(d, p);
     buildSampleSizeTable(d, n);
-    double low = row.theta / 20, high = row.theta * 20;
-    if (row.ciKnown && row.ciLow > 0) low = std::min(low, row.ciLow / 2);
-    if (row.ciKnown && std::isfinite(row.ciHigh)) high = std::max(high, row.ciHigh * 2);
-    low = std::max(low, 1e-5);
-    high = std::min(high, 1e4);
-    const std::vector<double> thetas = logSpacedThetas(low, high, 121);
+    const ThetaInterval normal = logThetaInterval(row.theta, row.se, level);
+    double low = normal.known ? normal.low : std::nan("");
+    double high = normal.known ? normal.high : std::nan("");
+    if (row.ciKnown) {
+      if (row.ciLow > 0 && !(low <= row.ciLow)) low = row.ciLow;
+      if (!(high >= row.ciHigh)) high = row.ciHigh;
+    }
+    const ThetaInterval range = likelihoodCurveRange(row.theta, low, high);
+    if (!range.known) return curve;
+    std::vector<double> thetas = logSpacedThetas(range.low, range.high, 121);
+    thetas.insert(std::upper_bound(thetas.begin(), thetas.end(), row.theta), row.theta);
     const std::vector<double> values = logLikelihoodCurve(d, p, n, thetas);
-    const double top = logLikelihood(d, p, n, row.theta);
+    double top = -INFINITY;
+    for (double v : values)
+      if (std::isfinite(v)) top = std::max(top, v);
     for (size_t i = 0; i < thetas.size(); ++i)
       if (std::isfinite(values[i])) curve.push_back(CurvePoint{thetas[i], values[i] - top});
   } catch (const std::bad_alloc&) {
@@ -88,7 +97,7 @@ PartResult partOf(std::string name, const ThetaEstimate& e) {
     part.estimated = true;
     part.theta = e.theta;
     part.se = e.se;
-    part.F = 1.0 / (1.0 + part.theta);
+    part.F = correlationF(part.theta);
   }
   return part;
 }
@@ -120,7 +129,7 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
     row.estimated = true;
     row.theta = e.theta;
     row.se = e.se;
-    row.F = 1.0 / (1.0 + row.theta);
+    row.F = correlationF(row.theta);
   }
   // A statistic asked for that cannot be made says why, and the run ends
   // with a non-zero status: never an empty table or blank cells alone.
@@ -177,6 +186,9 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
       row.message = "the windows that hold sites would be more than " +
                     std::to_string(kMaxWindows) + ": take a larger step";
     } else {
+      row.chromosomes = r.names.chromosomes;
+      row.chromosomeLengths = r.names.chromosomeLengths;
+      row.chromosomeLengths.resize(row.chromosomes.size(), 0);
       for (const WindowEstimate& w :
            windowEstimates(*f.rec, r.names.places,
                            static_cast<int32_t>(r.names.chromosomes.size()), asked.windowSize,
@@ -185,7 +197,7 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
                                            w.start, w.end, w.sites, partOf("", w.estimate)});
     }
   }
-  if (asked.curve && row.estimated) row.curve = likelihoodCurve(*f.rec, row);
+  if (asked.curve && row.estimated) row.curve = likelihoodCurve(*f.rec, row, asked.level);
   return row;
 }
 

@@ -31,7 +31,7 @@ struct WindowResult {
 // One point of the composite log-likelihood over theta, for pictures.
 struct CurvePoint {
   double theta = 0;
-  double logLikelihood = 0;  // less its value at the estimate
+  double logLikelihood = 0;  // less the curve's greatest value
 };
 
 // One pair of populations' estimate.
@@ -62,7 +62,7 @@ struct ResultRow {
   bool estimated = false;  // theta, se and F are known
   double theta = 0;        // the single-precision estimate, widened exactly
   double se = 0;
-  double F = 0;            // 1 / (1 + theta)
+  double F = 0;            // correlationF(theta): 1 / (1 + theta)
   std::string status;      // estimated, above-interval, ..., unreadable
   std::string message;     // why the file could not be read, in the dialogue's words
   // Where the fault is, for messages: "FILE:LINE:COLUMN" or "FILE".
@@ -84,9 +84,14 @@ struct ResultRow {
   bool bootstrapAsked = false;
   bool ciKnown = false;
   double ciLow = 0, ciHigh = 0;
-  // With --window: each window's estimate, in file order.
+  // With --window: each window's estimate, in file order, and the file's
+  // chromosomes in order with their lengths from its header (0: not given).
   std::vector<WindowResult> windows;
-  // With --plot: the log-likelihood on a grid of theta around the estimate.
+  std::vector<std::string> chromosomes;
+  std::vector<int64_t> chromosomeLengths;
+  // With --plot: the log-likelihood on a grid of theta around the estimate,
+  // over a range that shows its intervals (intervals.h), the estimate one of
+  // the points.
   std::vector<CurvePoint> curve;
 };
 

@@ -92,6 +92,8 @@ ThetaEstimate estimateTheta(const SampleData& d) {
   return e;
 }
 
+double correlationF(double theta) { return 1.0 / (1.0 + theta); }
+
 const char* estimateStatusName(EstimateStatus status) {
   switch (status) {
     case EstimateStatus::Estimated:

@@ -37,6 +37,10 @@ constexpr int64_t kExactSumCopies = int64_t{1} << 24;
 // information, so that the cost does not grow with the copies.
 ThetaEstimate estimateTheta(const SampleData& d);
 
+// F, the correlation of two copies' alleles within a population, that
+// theta stands for: 1 / (1 + theta).  Every F the program shows is this.
+double correlationF(double theta);
+
 // The status as the command line writes it: "estimated", "above-interval",
 // "below-interval", "uninformative", "too-many-bisections", "out-of-memory".
 const char* estimateStatusName(EstimateStatus status);

@@ -22,4 +22,7 @@ struct DataNames {
   // the other formats.
   std::vector<SitePlace> places;
   std::vector<std::string> chromosomes;
+  // Their lengths from the header (VCF ##contig=<ID=..,length=..>), in the
+  // same order; 0 where the header gives none.
+  std::vector<int64_t> chromosomeLengths;
 };

@@ -615,6 +615,7 @@ struct SiteLoop {
   std::vector<std::string> chromosomes;
   int32_t lastRid = -1;  // htslib's number of the chromosome last placed
   int32_t lastChrom = 0;  // its place in `chromosomes`
+  std::vector<int64_t> chromosomeLengths;  // from the header; 0: not given
 
   // A fault at the current site: "site chrom:pos" then `words`, at the
   // site's line when it is known.
@@ -693,7 +694,16 @@ struct SiteLoop {
       while (at < static_cast<int32_t>(chromosomes.size()) &&
              chromosomes[static_cast<size_t>(at)] != name)
         ++at;
-      if (at == static_cast<int32_t>(chromosomes.size())) chromosomes.push_back(name);
+      if (at == static_cast<int32_t>(chromosomes.size())) {
+        chromosomes.push_back(name);
+        // ##contig=<ID=..,length=..>: htslib keeps the length in info[0].
+        const bcf_hdr_t* h = file.header();
+        const uint64_t length =
+            rec->rid >= 0 && rec->rid < h->n[BCF_DT_CTG] && h->id[BCF_DT_CTG][rec->rid].val
+                ? h->id[BCF_DT_CTG][rec->rid].val->info[0]
+                : 0;
+        chromosomeLengths.push_back(length <= INT64_MAX ? static_cast<int64_t>(length) : 0);
+      }
       lastRid = rec->rid;
       lastChrom = at;
     }
@@ -1018,6 +1028,7 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
     r.notes = std::move(notes);
     r.names.places = std::move(loop.places);
     r.names.chromosomes = std::move(loop.chromosomes);
+    r.names.chromosomeLengths = std::move(loop.chromosomeLengths);
   }
   return r;
 }
