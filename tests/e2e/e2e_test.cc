@@ -65,6 +65,8 @@ struct Case {
   Stdout stdoutState = Stdout::Open;
   // Files the run must leave: each with exactly its text, or not at all.
   std::vector<std::pair<std::string, std::string>> written;
+  // Files the run must leave starting with a text (pictures).
+  std::vector<std::pair<std::string, std::string>> starts;
   std::vector<std::string> absent;
   std::vector<std::string> folders;  // made in the run's folder first
 };
@@ -179,6 +181,10 @@ Case parseCase(const fs::path& path) {
       std::string name;
       words >> name;
       c.written.push_back({name, unquote(line.substr(line.find(name) + name.size()), where)});
+    } else if (verb == "starts") {
+      std::string name;
+      words >> name;
+      c.starts.push_back({name, unquote(line.substr(line.find(name) + name.size()), where)});
     } else if (verb == "folder") {
       std::string name;
       words >> name;
@@ -479,6 +485,12 @@ TEST_P(EndToEnd, Run) {
       EXPECT_TRUE(fs::exists(dir / name)) << name << " not written";
       if (!fs::exists(dir / name)) continue;
       EXPECT_EQ(text, readAll(dir / name)) << name;
+      fs::remove(dir / name);
+    }
+    for (const auto& [name, text] : c.starts) {
+      EXPECT_TRUE(fs::exists(dir / name)) << name << " not written";
+      if (!fs::exists(dir / name)) continue;
+      EXPECT_EQ(text, readAll(dir / name).substr(0, text.size())) << name;
       fs::remove(dir / name);
     }
     for (const std::string& name : c.absent)
