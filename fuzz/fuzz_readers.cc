@@ -152,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const ReadOutcome r = readDataFromBytes(data + 1, size - 1, options, *rec.d);
   // The command line skips a byte-order mark before a NEXUS file, which the
-  // dialogue's reader (the one that reads in parts) takes as the spec
-  // says: the two are compared on files without one.
+  // dialogue's reader (the one that reads in parts) reads as text like any
+  // other: the two are compared on files without one.
   const bool mark = size >= 4 && data[1] == 0xEF && data[2] == 0xBB && data[3] == 0xBF;
   if (options.format == DataFormat::Nexus && !mark) sameInParts(data + 1, size - 1, r, *rec.d);
   if (!r.ok) {
