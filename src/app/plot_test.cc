@@ -717,3 +717,36 @@ TEST(PlotSvg, EHGDP) {
 }
 
 }  // namespace
+
+namespace {
+
+// nancycats of R's adegenet (17 populations, 9 loci), when R and adegenet
+// are installed: every pair's number is in its cell, the 18 pairs above the
+// interval marked as such, the title the file's own name.
+TEST(PlotSvg, Nancycats) {
+  if (std::system("Rscript -e 'suppressMessages(library(adegenet))' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "R with adegenet is not installed";
+  const std::string table = writeTempFile("");
+  const std::string command = "Rscript '" VURN_SOURCE_DIR
+                              "/tools/adegenet_counts.R' nancycats '" +
+                              table + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  StatisticsAsked asked;
+  asked.pairwise = true;
+  asked.perLocus = true;
+  asked.curve = true;
+  ResultRow r = analyseFile(table, ReadOptions{}, asked);
+  std::remove(table.c_str());
+  ASSERT_TRUE(r.estimated) << r.status;
+  r.file = "/data/cats/nancycats.tsv";
+  ASSERT_EQ(r.populationNames.size(), 17u);
+  const std::string svg = plotSvg({r}, PlotOptions{});
+  const std::string part = panel(svg, "pairwise-panel");
+  EXPECT_NE(part.find("theta above 10000: 18 pairs"), std::string::npos);
+  EXPECT_EQ(occurrences(part, "&lt;0.0001</text>"), 18u);
+  EXPECT_NE(part.find(">0.064</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">nancycats.tsv</text>"), std::string::npos);
+  EXPECT_NE(panel(svg, "per-locus-panel").find(">fca37</text>"), std::string::npos);
+}
+
+}  // namespace
