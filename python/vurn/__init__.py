@@ -42,7 +42,7 @@ class Result:
     file: str
     populations: int
     loci: int
-    individuals: int
+    individuals: Optional[int]  # None for counts given as such (not known)
     theta: float  # NaN when not estimated (see status)
     se: float
     F: float
@@ -175,7 +175,8 @@ def estimate(x, *, per_locus=False, pairwise=False, jackknife=False, bootstrap=0
         return None if column not in estimates.columns else float(row[column])
 
     r = Result(file=row["file"], populations=int(row["populations"]), loci=int(row["loci"]),
-               individuals=int(row["individuals"]), theta=float(row["theta"]),
+               individuals=None if pd.isna(row["individuals"]) else int(row["individuals"]),
+               theta=float(row["theta"]),
                se=float(row["se"]), F=float(row["F"]), status=row["status"],
                message=row["message"], se_jackknife=value("se_jackknife"),
                ci_low=value("ci_low"), ci_high=value("ci_high"), estimates=estimates,

@@ -16,6 +16,7 @@ ResultRow estimated() {
   r.populations = 2;
   r.loci = 1;
   r.individuals = 8;
+  r.individualsKnown = true;
   r.estimated = true;
   r.theta = static_cast<double>(1.1510402f);
   r.se = 1.794272058758292;

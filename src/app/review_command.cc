@@ -17,17 +17,21 @@ std::string report(const std::string& file, const LoadedFile& f, bool counts) {
   const ReadOutcome& r = f.outcome;
   const DataNames& n = r.names;
   const Inspection in = inspectData(d, n, r);
+  const bool known = r.summary.individualsKnown;
   std::string s = file + ": " + std::to_string(d.npops) + " populations, " +
-                  std::to_string(d.nloci) + " loci, " + std::to_string(r.summary.individuals) +
-                  " individuals, " +
-                  (r.summary.mixedPloidy ? "haploid and diploid"
-                   : r.summary.ploidy == Ploidy::Diploid ? "diploid"
-                                                         : "haploid") +
+                  std::to_string(d.nloci) + " loci, " +
+                  (!known ? std::string("individuals and ploidy not known (counts given as such)")
+                          : std::to_string(r.summary.individuals) + " individuals, " +
+                                (r.summary.mixedPloidy ? "haploid and diploid"
+                                 : r.summary.ploidy == Ploidy::Diploid ? "diploid"
+                                                                       : "haploid")) +
                   "\n";
   s += "populations:\n";
   for (int p = 1; p <= d.npops; ++p) {
-    s += "  " + std::to_string(p) + "\t" + n.populations[static_cast<size_t>(p)] + "\t" +
-         std::to_string(r.individuals[static_cast<size_t>(p)]) + " individuals\n";
+    s += "  " + std::to_string(p) + "\t" + n.populations[static_cast<size_t>(p)] +
+         (known ? "\t" + std::to_string(r.individuals[static_cast<size_t>(p)]) + " individuals"
+                : std::string()) +
+         "\n";
   }
   s += "loci:\n";
   for (int l = 1; l <= d.nloci; ++l) {

@@ -121,6 +121,15 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
   row.populations = r.summary.npops;
   row.loci = r.summary.nloci;
   row.individuals = r.summary.individuals;
+  row.individualsKnown = r.summary.individualsKnown;
+  // theta compares populations: with one there is nothing to compare, and
+  // the score would only say "above the interval".
+  if (r.summary.npops < 2) {
+    row.status = "one-population";
+    row.message = "theta needs at least two populations; the file has " +
+                  std::to_string(r.summary.npops);
+    return row;
+  }
   const ThetaEstimate e = estimateTheta(*f.rec);
   row.status = estimateStatusName(e.status);
   if (e.status == EstimateStatus::OutOfMemory) {

@@ -59,6 +59,7 @@ struct ResultRow {
   int32_t populations = 0;
   int32_t loci = 0;
   int64_t individuals = 0;
+  bool individualsKnown = false;  // read, and not counts given as such
   bool estimated = false;  // theta, se and F are known
   double theta = 0;        // the single-precision estimate, widened exactly
   double se = 0;

@@ -70,7 +70,7 @@ ResultTable estimatesTable(const std::vector<ResultRow>& rows, EstimateColumns o
     std::vector<TableCell> row{text(r.file),
                                integer(r.read, r.populations),
                                integer(r.read, r.loci),
-                               integer(r.read, r.individuals),
+                               integer(r.read && r.individualsKnown, r.individuals),
                                number(r.estimated, r.theta),
                                number(r.estimated, r.se),
                                number(r.estimated, r.F),

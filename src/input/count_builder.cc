@@ -175,6 +175,7 @@ ReadOutcome finishOutcome(CountBuilder& b, SampleData& rec) {
   r.summary.npops = b.populations();
   r.summary.nloci = b.loci();
   r.summary.individuals = b.individuals();
+  r.summary.individualsKnown = b.individuals() > 0;
   r.summary.ploidy = b.sawDiploid() ? Ploidy::Diploid : Ploidy::Haploid;
   r.summary.mixedPloidy = b.sawDiploid() && b.sawHaploid();
   r.individuals = b.individualsByPopulation();

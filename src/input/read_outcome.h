@@ -16,6 +16,9 @@ struct MatrixSummary {
   int32_t npops = 0;
   int32_t nloci = 0;
   int64_t individuals = 0;  // rows of the matrix
+  // False for counts given as such (a count table, a sites-only VCF): the
+  // individuals and their ploidy are then not known.
+  bool individualsKnown = true;
   Ploidy ploidy = Ploidy::Haploid;
   bool mixedPloidy = false;  // haploid and diploid individuals both seen
   bool missingGiven = false;
