@@ -1,6 +1,7 @@
 // The reading options of every command.
 #include "app/read_options.h"
 
+#include <cstdlib>
 #include <limits>
 
 void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
@@ -39,6 +40,52 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
          },
          "VCF/BCF: decompression threads, at least 1 (at most the cores the program may use)")
       ->type_name("N");
+  // The sites kept, with bcftools view's names and meanings.
+  app.add_option_function<std::string>(
+         "-f,--apply-filters",
+         [&read](const std::string& list) {
+           read.vcf.applyFilters.clear();
+           size_t from = 0;
+           for (;;) {
+             const size_t comma = list.find(',', from);
+             const std::string name = list.substr(from, comma - from);
+             if (name.empty())
+               throw CLI::ValidationError("--apply-filters " + list +
+                                          ": give FILTER names, such as PASS or ., between commas");
+             read.vcf.applyFilters.push_back(name);
+             if (comma == std::string::npos) break;
+             from = comma + 1;
+           }
+         },
+         "VCF/BCF: only sites whose FILTER is one of LIST (PASS; . for none given)")
+      ->type_name("LIST");
+  app.add_flag("--snps-only", read.vcf.snpsOnly,
+               "VCF/BCF: only sites whose alleles, REF and ALT, are each one base");
+  app.add_flag("--biallelic", read.vcf.biallelic,
+               "VCF/BCF: only sites that declare exactly two alleles (REF and one ALT)");
+  auto share = [&app](const char* name, const char* what, auto set) {
+    app.add_option_function<std::string>(
+           name,
+           [name, set](const std::string& text) {
+             char* end = nullptr;
+             const double v = text.empty() ? -1 : std::strtod(text.c_str(), &end);
+             if (text.empty() || *end != '\0' || !(v >= 0 && v <= 1))
+               throw CLI::ValidationError(std::string(name) + " " +
+                                          text + ": give a share from 0 to 1");
+             set(v);
+           },
+           what)
+        ->type_name("X");
+  };
+  share("--min-maf",
+        "VCF/BCF: only sites whose copies not of the commonest allele are at least this share "
+        "of the copies called, pooled",
+        [&read](double v) { read.vcf.minMaf = v; });
+  share("--max-missing", "VCF/BCF: only sites whose missing copies are at most this share",
+        [&read](double v) {
+          read.vcf.maxMissing = v;
+          read.vcf.maxMissingGiven = true;
+        });
   StructureLayout& st = read.structure;
   const char* kStructure = "STRUCTURE layout (told from the content when not given)";
   auto flag01 = [&](const char* name, int& value, const char* what) {

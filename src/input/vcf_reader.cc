@@ -165,6 +165,18 @@ int64_t regionNumber(const std::string& text) {
 
 }  // namespace
 
+std::string VcfOptions::firstGiven() const {
+  if (!popmap.empty()) return "--popmap";
+  if (regionGiven) return "--region";
+  if (threads > 0) return "--threads";
+  if (!applyFilters.empty()) return "--apply-filters";
+  if (snpsOnly) return "--snps-only";
+  if (biallelic) return "--biallelic";
+  if (minMaf > 0) return "--min-maf";
+  if (maxMissingGiven) return "--max-missing";
+  return {};
+}
+
 std::string regionTextProblem(const std::string& region) {
   if (region.empty()) return "--region is empty: give chr, chr:from or chr:from-to";
   const size_t colon = region.rfind(':');
@@ -593,15 +605,28 @@ bool freePloidy(const char* name) {
   return false;
 }
 
+// Why a site is left out: the options that choose sites, in the order in
+// which they are tried.
+enum LeftOutBy { kByFilters, kBySnpsOnly, kByBiallelic, kByMinMaf, kByMaxMissing, kReasons };
+constexpr const char* kLeftOutOption[kReasons] = {"--apply-filters", "--snps-only",
+                                                  "--biallelic", "--min-maf", "--max-missing"};
+
 // What one pass over the sites shares: the file, the builder, the current
 // site's name and the per-site counts, all reused from site to site.
 struct SiteLoop {
-  SiteLoop(VcfFile& f, CountBuilder& b, std::string r)
-      : file(f), builder(b), region(std::move(r)) {}
+  SiteLoop(VcfFile& f, CountBuilder& b, const VcfOptions& o)
+      : file(f), builder(b), options(o), region(o.region) {}
   VcfFile& file;
   CountBuilder& builder;
+  const VcfOptions& options;
   std::string region;
   std::string site;             // the current site, "chrom:pos"
+  std::string locusName;        // the current locus's name (its ID, or site[:k])
+  int32_t nameRid = -1;         // the place of the last site kept, and how many
+  int64_t namePos = -1;         // sites kept there so far
+  int64_t atPlace = 0;
+  int64_t leftOut[kReasons] = {};  // the sites left out, by reason
+  std::vector<int64_t> tally;   // the current site's copies per declared allele
   // The current site's counts, one row of npops per allele observed there
   // (not per allele declared: a site may declare thousands that nobody
   // carries), and each declared allele's row (-1: none yet).
@@ -639,7 +664,79 @@ struct SiteLoop {
 
   // The fault for a file, or a region, without a single site.
   ReadOutcome noSites() const {
+    if (leftOutTotal() > 0) return faultAt(0, 0, "every site was left out: " + leftOutWords());
     return faultAt(0, 0, region.empty() ? "no sites in the file" : "no sites in region " + region);
+  }
+
+  int64_t leftOutTotal() const {
+    int64_t n = 0;
+    for (const int64_t k : leftOut) n += k;
+    return n;
+  }
+
+  // "80 by --apply-filters, 40 by --min-maf".
+  std::string leftOutWords() const {
+    std::string words;
+    for (int r = 0; r < kReasons; ++r) {
+      if (leftOut[r] == 0) continue;
+      if (!words.empty()) words += ", ";
+      words += std::to_string(leftOut[r]) + " by " + kLeftOutOption[r];
+    }
+    return words;
+  }
+
+  // The note of the sites left out; empty when none was.
+  std::string leftOutNote() const {
+    const int64_t n = leftOutTotal();
+    if (n == 0) return {};
+    return std::to_string(n) + (n == 1 ? " site" : " sites") + " left out: " + leftOutWords();
+  }
+
+  // The first test of FILTER and of the declared alleles that the current
+  // site fails; kReasons when it passes them.  A filter named that the
+  // header does not declare is one that no site has.
+  int declaredTest() const {
+    bcf1_t* rec = file.record();
+    bcf_hdr_t* hdr = const_cast<bcf_hdr_t*>(file.header());
+    if (!options.applyFilters.empty()) {
+      bool any = false;
+      for (const std::string& f : options.applyFilters)
+        if (bcf_has_filter(hdr, rec, const_cast<char*>(f.c_str())) == 1) {
+          any = true;
+          break;
+        }
+      if (!any) return kByFilters;
+    }
+    if (options.snpsOnly) {
+      if (rec->n_allele < 2 || bcf_unpack(rec, BCF_UN_STR) < 0) return kBySnpsOnly;
+      for (uint32_t i = 0; i < rec->n_allele; ++i) {
+        const char* a = rec->d.allele[i];
+        if (a[0] == '\0' || a[1] != '\0' || !std::strchr("ACGTNacgtn", a[0])) return kBySnpsOnly;
+      }
+    }
+    if (options.biallelic && rec->n_allele != 2) return kByBiallelic;
+    return kReasons;
+  }
+
+  // The first test of the copies that the current site fails, from
+  // `perAllele` (the copies of each of `n` alleles, pooled over the kept
+  // samples), and the `missing` of all `copies`; kReasons when it passes.
+  int copiesTest(const int64_t* perAllele, size_t n, int64_t missing, int64_t copies) const {
+    if (options.minMaf > 0) {
+      int64_t called = 0, most = 0;
+      for (size_t a = 0; a < n; ++a) {
+        called += perAllele[a];
+        most = std::max(most, perAllele[a]);
+      }
+      if (called == 0 || static_cast<double>(called - most) <
+                             options.minMaf * static_cast<double>(called))
+        return kByMinMaf;
+    }
+    if (options.maxMissingGiven &&
+        (copies == 0 ||
+         static_cast<double>(missing) > options.maxMissing * static_cast<double>(copies)))
+      return kByMaxMissing;
+    return kReasons;
   }
 
   // The checks of every site, after its name: a position from 1, and as
@@ -684,9 +781,25 @@ struct SiteLoop {
   // numbered in that order, each with its copies per population.
   Fault addLocus() {
     bcf1_t* rec = file.record();
-    if (!order.empty() && bcf_unpack(rec, BCF_UN_STR) < 0)
-      return siteFault(": its alleles could not be read");
-    const int32_t l = builder.addLocus(site);
+    if (bcf_unpack(rec, BCF_UN_STR) < 0) return siteFault(": its alleles could not be read");
+    if (rec->rid == nameRid && rec->pos == namePos) {
+      ++atPlace;
+    } else {
+      nameRid = rec->rid;
+      namePos = rec->pos;
+      atPlace = 1;
+    }
+    const char* id = rec->d.id;
+    if (id && id[0] != '\0' && std::strcmp(id, ".") != 0) {
+      locusName.assign(id);
+    } else {
+      locusName.assign(site);
+      if (atPlace > 1) {
+        locusName += ':';
+        locusName += std::to_string(atPlace);
+      }
+    }
+    const int32_t l = builder.addLocus(locusName);
     if (rec->rid != lastRid) {
       // A new run of sites: the chromosome's name, once per run.
       const std::string name = bcf_seqname_safe(file.header(), rec);
@@ -760,12 +873,37 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
     if (n == -1 || n == -3) return loop.siteFault(" has no GT field");
     if (n <= 0 || n % ns != 0 || static_cast<int>(rec->n_sample) != ns)
       return loop.siteFault(": its GT field could not be read");
+    const int width = n / ns;
+    const uint32_t nAllele = rec->n_allele;
+    int by = loop.declaredTest();
+    if (by == kReasons && (loop.options.minMaf > 0 || loop.options.maxMissingGiven)) {
+      // The kept samples' copies, for the tests of frequency and missingness;
+      // alleles beyond those declared are left to the count below to refuse.
+      if (loop.tally.size() < nAllele) loop.tally.resize(nAllele);
+      std::fill(loop.tally.begin(), loop.tally.begin() + nAllele, 0);
+      int64_t missing = 0, copies = 0;
+      for (int s = 0; s < ns; ++s) {
+        if (popOf[static_cast<size_t>(s)] == 0) continue;
+        const int32_t* g = gt + static_cast<ptrdiff_t>(s) * width;
+        for (int k = 0; k < width && g[k] != bcf_int32_vector_end; ++k) {
+          ++copies;
+          if (g[k] < 2) {
+            ++missing;
+          } else if (static_cast<uint32_t>(g[k] >> 1) - 1 < nAllele) {
+            ++loop.tally[static_cast<uint32_t>(g[k] >> 1) - 1];
+          }
+        }
+      }
+      by = loop.copiesTest(loop.tally.data(), nAllele, missing, copies);
+    }
+    if (by != kReasons) {
+      ++loop.leftOut[by];
+      continue;
+    }
     if (rec->rid != ploidyRid) {
       ploidyRid = rec->rid;
       free = freePloidy(bcf_seqname_safe(file.header(), rec));
     }
-    const int width = n / ns;
-    const uint32_t nAllele = rec->n_allele;
     loop.startSite(nAllele);
     for (int s = 0; s < ns; ++s) {
       const int32_t p = popOf[static_cast<size_t>(s)];
@@ -913,6 +1051,10 @@ Fault readInfoCounts(SiteLoop& loop, const std::vector<std::string>& pops) {
                             (file.badCount() == CountText::TooLarge ? " is more than 2147483647"
                                                                     : " is not a whole number"));
     const uint32_t nAllele = file.record()->n_allele;
+    if (const int by = loop.declaredTest(); by != kReasons) {
+      ++loop.leftOut[by];
+      continue;
+    }
     loop.startSite(nAllele);
     for (int32_t p = 1; p <= npops; ++p) {
       const std::string& ac = acTags[static_cast<size_t>(p - 1)];
@@ -947,6 +1089,21 @@ Fault readInfoCounts(SiteLoop& loop, const std::vector<std::string>& pops) {
     }
     // REF then ALT in order, each only when some population carries it.
     std::sort(loop.order.begin(), loop.order.end());
+    if (loop.options.minMaf > 0) {
+      if (loop.tally.size() < loop.order.size()) loop.tally.resize(loop.order.size());
+      for (size_t i = 0; i < loop.order.size(); ++i) {
+        const int64_t* r = loop.counts.data() +
+                           static_cast<size_t>(loop.rowOf[static_cast<size_t>(loop.order[i])]) *
+                               static_cast<size_t>(npops);
+        loop.tally[i] = 0;
+        for (int32_t p = 0; p < npops; ++p) loop.tally[i] += r[p];
+      }
+      if (const int by = loop.copiesTest(loop.tally.data(), loop.order.size(), 0, 0);
+          by != kReasons) {
+        ++loop.leftOut[by];
+        continue;
+      }
+    }
     if (Fault f = loop.addLocus()) return f;
     ++loop.sites;
   }
@@ -991,7 +1148,7 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
   VcfFile file;
   if (Fault f = file.open(fp, indexName, options)) return *f;
   CountBuilder builder;
-  SiteLoop loop(file, builder, options.region);
+  SiteLoop loop(file, builder, options);
   const int ns = file.samples();
   std::vector<std::string> notes;
   if (!file.threadsNote().empty()) notes.push_back(file.threadsNote());
@@ -1017,12 +1174,15 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
       return faultAt(0, 0,
                      "the file has no samples: leave out --popmap to read its INFO "
                      "AC_<population> and AN_<population>");
+    if (options.maxMissingGiven)
+      return faultAt(0, 0, "--max-missing needs genotypes, and the file has no samples");
     std::vector<std::string> pops;
     if (Fault f = infoPopulations(file.header(), pops)) return *f;
     for (const std::string& pop : pops) builder.addPopulation(pop);
     loop.npops = builder.populations();
     if (Fault f = readInfoCounts(loop, pops)) return *f;
   }
+  if (const std::string note = loop.leftOutNote(); !note.empty()) notes.push_back(note);
   ReadOutcome r = finishOutcome(builder, rec);
   if (r.ok) {
     r.notes = std::move(notes);

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         // number, the others are numbered as they first appear.
         GenotypeCase{"MultiAllelic",
                      "chr2\t9\trs1\tA\tC,GT,<DEL>\t.\t.\t.\tGT\t2/0\t0/2\t3/3\t./2\n",
-                     "chr2:9 GT,A,<DEL> pop1=2,2,0 pop2=1,0,2\n", 4, Ploidy::Diploid, false},
+                     "rs1 GT,A,<DEL> pop1=2,2,0 pop2=1,0,2\n", 4, Ploidy::Diploid, false},
         // A site where nothing is called is a locus without alleles.
         GenotypeCase{"NothingCalled",
                      "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t./.\t./.\t./.\t./.\n"
@@ -769,6 +769,143 @@ TEST(VcfPipe, ReadThroughAPipeWithoutNamingTheFormat) {
     ASSERT_TRUE(r.ok) << *path << ": " << faultText(r);
     EXPECT_EQ(dump(r, *rec), kAllThree) << *path;
   }
+}
+
+
+// -------------------------------------------------------------------------
+// Choosing sites as bcftools view does, and naming them.
+
+// Five sites: PASS, a filter, no filter given; one base each or not; two
+// alleles declared or three; rare and common; called and missing.
+const char kChoiceHeader[] = "##FILTER=<ID=q10,Description=\"low\">\n";
+const char kChoiceSites[] =
+    "chr1\t100\trs1\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+    "chr1\t200\t.\tG\tT\t.\tq10\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
+    "chr1\t300\t.\tG\tTA\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
+    "chr1\t400\t.\tG\tT,C\t.\t.\t.\tGT\t0/0\t0/0\t0/0\t0/2\n"
+    "chr1\t500\t.\tG\tT\t.\t.\t.\tGT\t./.\t./.\t0/0\t0/1\n";
+
+struct ChoiceCase {
+  const char* name;
+  VcfOptions options;
+  std::string loci;  // the loci kept, by name
+  std::string note;  // the note of those left out; empty: none
+};
+
+VcfOptions choice(void (*set)(VcfOptions&)) {
+  VcfOptions o;
+  set(o);
+  return o;
+}
+
+class VcfSiteChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(VcfSiteChoice, KeepsTheSitesAndCountsThoseLeftOut) {
+  const ChoiceCase& c = GetParam();
+  std::string text = vcf(kFour, kChoiceSites);
+  text.insert(text.find("#CHROM"), kChoiceHeader);
+  Record rec;
+  const ReadOutcome r = readText(text, kTwoPops, rec, c.options);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  std::string loci;
+  for (int l = 1; l <= rec->nloci; ++l) loci += r.names.loci[static_cast<size_t>(l)] + " ";
+  EXPECT_EQ(loci, c.loci);
+  EXPECT_EQ(r.notes, c.note.empty() ? std::vector<std::string>{}
+                                    : std::vector<std::string>{c.note});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VcfChoices, VcfSiteChoice,
+    ::testing::Values(
+        ChoiceCase{"All", {}, "rs1 chr1:200 chr1:300 chr1:400 chr1:500 ", ""},
+        ChoiceCase{"PassOrNone",
+                   choice([](VcfOptions& o) { o.applyFilters = {"PASS", "."}; }),
+                   "rs1 chr1:300 chr1:400 chr1:500 ", "1 site left out: 1 by --apply-filters"},
+        ChoiceCase{"OneFilter", choice([](VcfOptions& o) { o.applyFilters = {"q10"}; }),
+                   "chr1:200 ", "4 sites left out: 4 by --apply-filters"},
+        ChoiceCase{"SnpsOnly", choice([](VcfOptions& o) { o.snpsOnly = true; }),
+                   "rs1 chr1:200 chr1:400 chr1:500 ", "1 site left out: 1 by --snps-only"},
+        ChoiceCase{"Biallelic", choice([](VcfOptions& o) { o.biallelic = true; }),
+                   "rs1 chr1:200 chr1:300 chr1:500 ", "1 site left out: 1 by --biallelic"},
+        // chr1:400 has 1 copy in 8 not of G (0.125); chr1:500 1 in 4 called.
+        ChoiceCase{"MinMaf", choice([](VcfOptions& o) { o.minMaf = 0.2; }),
+                   "rs1 chr1:200 chr1:300 chr1:500 ", "1 site left out: 1 by --min-maf"},
+        ChoiceCase{"MinMafAtTheShare", choice([](VcfOptions& o) { o.minMaf = 0.125; }),
+                   "rs1 chr1:200 chr1:300 chr1:400 chr1:500 ", ""},
+        // chr1:500 misses 4 copies of 8.
+        ChoiceCase{"MaxMissing",
+                   choice([](VcfOptions& o) {
+                     o.maxMissing = 0.4;
+                     o.maxMissingGiven = true;
+                   }),
+                   "rs1 chr1:200 chr1:300 chr1:400 ", "1 site left out: 1 by --max-missing"},
+        ChoiceCase{"MaxMissingAtTheShare",
+                   choice([](VcfOptions& o) {
+                     o.maxMissing = 0.5;
+                     o.maxMissingGiven = true;
+                   }),
+                   "rs1 chr1:200 chr1:300 chr1:400 chr1:500 ", ""},
+        // A site is counted once, by the first test it fails.
+        ChoiceCase{"ReasonsInOrder",
+                   choice([](VcfOptions& o) {
+                     o.applyFilters = {"q10"};
+                     o.snpsOnly = o.biallelic = true;
+                     o.minMaf = 0.2;
+                   }),
+                   "chr1:200 ", "4 sites left out: 4 by --apply-filters"},
+        // As in bcftools, PASS and "." each stand for both.
+        ChoiceCase{"PassMeansNoneToo", choice([](VcfOptions& o) { o.applyFilters = {"PASS"}; }),
+                   "rs1 chr1:300 chr1:400 chr1:500 ", "1 site left out: 1 by --apply-filters"},
+        ChoiceCase{"EachReason",
+                   choice([](VcfOptions& o) {
+                     o.applyFilters = {".", "PASS"};
+                     o.snpsOnly = o.biallelic = true;
+                     o.maxMissing = 0.25;
+                     o.maxMissingGiven = true;
+                   }),
+                   "rs1 ",
+                   "4 sites left out: 1 by --apply-filters, 1 by --snps-only, 1 by "
+                   "--biallelic, 1 by --max-missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VcfSiteChoice, EverySiteLeftOutIsAFault) {
+  Record rec;
+  VcfOptions o;
+  o.minMaf = 0.6;
+  const ReadOutcome r = readText(vcf(kFour, kChoiceSites), kTwoPops, rec, o);
+  EXPECT_EQ(faultText(r), "every site was left out: 5 by --min-maf");
+}
+
+TEST(VcfSiteChoice, SitesOnlyFilesByTheirCounts) {
+  const std::string info =
+      "chr1\t100\t.\tA\tC\t.\t.\tAN_pop1=4;AN_pop2=4;AC_pop1=0;AC_pop2=1\n"
+      "chr1\t200\t.\tG\tT\t.\t.\tAN_pop1=4;AN_pop2=4;AC_pop1=1;AC_pop2=3\n";
+  Record rec;
+  VcfOptions o;
+  o.minMaf = 0.2;
+  const ReadOutcome r = readText(sitesOnly("", info), "", rec, o);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(dump(r, *rec), "chr1:200 G,T pop1=3,1 pop2=1,3\n");
+  EXPECT_EQ(r.notes, std::vector<std::string>{"1 site left out: 1 by --min-maf"});
+  Record other;
+  o = VcfOptions{};
+  o.maxMissingGiven = true;
+  EXPECT_EQ(faultText(readText(sitesOnly("", info), "", other, o)),
+            "--max-missing needs genotypes, and the file has no samples");
+}
+
+TEST(VcfLocusNames, IdOrPlaceNumberedAtOnePosition) {
+  const std::string sites =
+      "chr1\t100\trs7\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+      "chr1\t100\t.\tA\tAT\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+      "chr1\t100\t.\tA\tG\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+      "chr1\t200\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
+      "chr2\t200\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n";
+  Record rec;
+  const ReadOutcome r = readText(vcf(kFour, sites), kTwoPops, rec);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(r.names.loci, (std::vector<std::string>{"", "rs7", "chr1:100:2", "chr1:100:3",
+                                                    "chr1:200", "chr2:200"}));
 }
 
 }  // namespace
