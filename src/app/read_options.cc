@@ -40,6 +40,17 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
          },
          "VCF/BCF: decompression threads, at least 1 (at most the cores the program may use)")
       ->type_name("N");
+  // The samples read, with bcftools' names and meanings.
+  auto* samples = app.add_option("-s,--samples", read.vcf.samples,
+                                 "VCF/BCF: only these samples (a comma list; ^ before it: all "
+                                 "but these)")
+                      ->type_name("LIST");
+  app.add_option("-S,--samples-file", read.vcf.samplesFile,
+                 "VCF/BCF: only the samples of FILE, one a line (^FILE: all but these)")
+      ->type_name("FILE")
+      ->excludes(samples);
+  app.add_flag("--force-samples", read.vcf.forceSamples,
+               "VCF/BCF: samples named that the file lacks are noted, not a fault");
   // The sites kept, with bcftools view's names and meanings.
   app.add_option_function<std::string>(
          "-f,--apply-filters",

@@ -174,6 +174,9 @@ std::string VcfOptions::firstGiven() const {
   if (biallelic) return "--biallelic";
   if (minMaf > 0) return "--min-maf";
   if (maxMissingGiven) return "--max-missing";
+  if (!samples.empty()) return "--samples";
+  if (!samplesFile.empty()) return "--samples-file";
+  if (forceSamples) return "--force-samples";
   return {};
 }
 
@@ -1111,11 +1114,90 @@ Fault readInfoCounts(SiteLoop& loop, const std::vector<std::string>& pops) {
   return std::nullopt;
 }
 
+// Names joined by ", ".
+std::string nameList(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+  return s;
+}
+
+// The samples that --samples or --samples-file choose: chosen[s] for sample
+// s in column order.  Samples left out, and with --force-samples those
+// named that the file lacks, are named in notes.
+Fault chooseSamples(const VcfFile& file, const VcfOptions& options, std::vector<uint8_t>& chosen,
+                    std::vector<std::string>& notes) {
+  const int ns = file.samples();
+  chosen.assign(static_cast<size_t>(ns), 1);
+  if (options.samples.empty() && options.samplesFile.empty()) return std::nullopt;
+  const bool fromFile = options.samples.empty();
+  const char* option = fromFile ? "--samples-file" : "--samples";
+  std::string text = fromFile ? options.samplesFile : options.samples;
+  const bool exclude = !text.empty() && text[0] == '^';
+  if (exclude) text.erase(0, 1);
+  std::vector<std::string> names;
+  if (fromFile) {
+    std::FILE* f = std::fopen(text.c_str(), "r");
+    if (!f) {
+      const int error = errno;
+      return faultAt(0, 0, "could not open samples file \"" + text + "\": " +
+                               std::strerror(error));
+    }
+    char* buf = nullptr;
+    size_t cap = 0;
+    ssize_t got;
+    while ((got = ::getline(&buf, &cap, f)) >= 0) {
+      std::string line(buf, static_cast<size_t>(got));
+      if (names.empty() && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
+      std::string name(trimBlanks(line));
+      while (!name.empty() && (name.back() == '\r' || name.back() == '\n')) name.pop_back();
+      name = std::string(trimBlanks(name));
+      if (!name.empty() && name[0] != '#') names.push_back(std::move(name));
+    }
+    std::free(buf);
+    std::fclose(f);
+  } else {
+    for (size_t from = 0;;) {
+      const size_t comma = text.find(',', from);
+      names.push_back(text.substr(from, comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+  std::unordered_map<std::string, int> column;
+  for (int s = 0; s < ns; ++s) column.emplace(file.sample(s), s);
+  std::vector<std::string> absent;
+  if (!exclude) chosen.assign(static_cast<size_t>(ns), 0);
+  for (const std::string& name : names) {
+    auto it = column.find(name);
+    if (it == column.end()) {
+      if (!options.forceSamples)
+        return faultAt(0, 0, std::string(option) + ": sample " + name +
+                                 " is not in the file (--force-samples reads the others)");
+      absent.push_back(name);
+      continue;
+    }
+    chosen[static_cast<size_t>(it->second)] = exclude ? 0 : 1;
+  }
+  if (!absent.empty())
+    notes.push_back(std::string(option) + " names " + std::to_string(absent.size()) +
+                    (absent.size() == 1 ? " sample" : " samples") +
+                    " not in the file: " + nameList(absent));
+  std::vector<std::string> out;
+  for (int s = 0; s < ns; ++s)
+    if (!chosen[static_cast<size_t>(s)]) out.push_back(file.sample(s));
+  if (static_cast<int>(out.size()) == ns)
+    return faultAt(0, 0, std::string(option) + " leaves no sample of the file");
+  if (!out.empty())
+    notes.push_back(std::to_string(out.size()) + (out.size() == 1 ? " sample" : " samples") +
+                    " left out by " + option + ": " + nameList(out));
+  return std::nullopt;
+}
+
 // Maps the file's samples to the map's populations: popOf[s] for sample s
 // in column order, 0 for a sample left out.  A map sample missing from the
 // file is a fault, named by the population when none of it is there.
-Fault mapSamples(const VcfFile& file, PopMap& map, std::vector<int32_t>& popOf,
-                 int64_t& leftOut) {
+Fault mapSamples(const VcfFile& file, PopMap& map, const std::vector<uint8_t>& chosen,
+                 std::vector<int32_t>& popOf, int64_t& leftOut) {
   const int ns = file.samples();
   popOf.assign(static_cast<size_t>(ns), 0);
   std::vector<bool> popSeen(map.pops.size(), false);
@@ -1123,11 +1205,12 @@ Fault mapSamples(const VcfFile& file, PopMap& map, std::vector<int32_t>& popOf,
   for (int s = 0; s < ns; ++s) {
     auto it = map.bySample.find(file.sample(s));
     if (it == map.bySample.end()) {
-      ++leftOut;
+      if (chosen[static_cast<size_t>(s)]) ++leftOut;
       continue;
     }
     MapEntry& e = map.entries[it->second];
     e.inFile = true;
+    if (!chosen[static_cast<size_t>(s)]) continue;  // left out by --samples, and named so
     popOf[static_cast<size_t>(s)] = e.pop;
     popSeen[static_cast<size_t>(e.pop - 1)] = true;
   }
@@ -1159,9 +1242,11 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
                                ": give their populations with --popmap FILE");
     PopMap map;
     if (Fault f = readPopMap(options.popmap, map)) return *f;
+    std::vector<uint8_t> chosen;
+    if (Fault f = chooseSamples(file, options, chosen, notes)) return *f;
     std::vector<int32_t> popOf;
     int64_t leftOut = 0;
-    if (Fault f = mapSamples(file, map, popOf, leftOut)) return *f;
+    if (Fault f = mapSamples(file, map, chosen, popOf, leftOut)) return *f;
     for (const std::string& pop : map.pops) builder.addPopulation(pop);
     loop.npops = builder.populations();
     if (Fault f = readGenotypes(loop, popOf, notes)) return *f;
@@ -1176,6 +1261,10 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
                      "AC_<population> and AN_<population>");
     if (options.maxMissingGiven)
       return faultAt(0, 0, "--max-missing needs genotypes, and the file has no samples");
+    if (!options.samples.empty() || !options.samplesFile.empty())
+      return faultAt(0, 0,
+                     std::string(options.samples.empty() ? "--samples-file" : "--samples") +
+                         " chooses samples, and the file has none");
     std::vector<std::string> pops;
     if (Fault f = infoPopulations(file.header(), pops)) return *f;
     for (const std::string& pop : pops) builder.addPopulation(pop);

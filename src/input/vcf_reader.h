@@ -48,6 +48,13 @@ struct VcfOptions {
   double minMaf = 0;       // the share of copies not of the commonest allele, pooled
   double maxMissing = 1;   // the share of the kept samples' copies that are missing
   bool maxMissingGiven = false;
+  // The samples read, as bcftools names them: a comma list, or a file of
+  // one sample a line; "^" before either reads all samples but those.  A
+  // sample named that the file lacks is a fault, or with forceSamples a
+  // note.
+  std::string samples;
+  std::string samplesFile;
+  bool forceSamples = false;
 
   // The first option given that reads only VCF/BCF files, by its name
   // ("--popmap"); empty when none is.

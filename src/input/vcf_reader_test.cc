@@ -908,4 +908,64 @@ TEST(VcfLocusNames, IdOrPlaceNumberedAtOnePosition) {
                                                     "chr1:200", "chr2:200"}));
 }
 
+// -------------------------------------------------------------------------
+// Choosing samples as bcftools does.
+
+struct SampleChoiceCase {
+  const char* name;
+  std::string samples;      // --samples
+  std::string fileLines;    // --samples-file's lines (none: not given)
+  bool force;
+  std::string expected;     // dump(), or the fault's words
+  std::vector<std::string> notes;
+};
+
+class VcfSampleChoice : public ::testing::TestWithParam<SampleChoiceCase> {};
+
+TEST_P(VcfSampleChoice, CountsOnlyTheSamplesChosen) {
+  const SampleChoiceCase& c = GetParam();
+  VcfOptions o;
+  o.samples = c.samples;
+  o.forceSamples = c.force;
+  std::optional<TempFile> list;
+  if (!c.fileLines.empty()) {
+    const bool exclude = c.fileLines[0] == '^';
+    list.emplace(c.fileLines.substr(exclude ? 1 : 0));
+    o.samplesFile = (exclude ? "^" : "") + list->path;
+  }
+  Record rec;
+  const ReadOutcome r = readText(
+      vcf(kFour, "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"), kTwoPops, rec, o);
+  EXPECT_EQ(r.ok ? dump(r, *rec) : faultText(r), c.expected);
+  if (r.ok) {
+    EXPECT_EQ(r.notes, c.notes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VcfSamples, VcfSampleChoice,
+    ::testing::Values(
+        SampleChoiceCase{"All", "", "", false, "chr1:100 A,C pop1=3,1 pop2=0,4\n", {}},
+        SampleChoiceCase{"List", "ind1,ind3", "", false, "chr1:100 A,C pop1=1,1 pop2=0,2\n",
+                         {"2 samples left out by --samples: ind2, ind4"}},
+        SampleChoiceCase{"AllBut", "^ind1", "", false, "chr1:100 A,C pop1=2,0 pop2=0,4\n",
+                         {"1 sample left out by --samples: ind1"}},
+        SampleChoiceCase{"File", "", "ind2\n ind4\r\n\n", false,
+                         "chr1:100 A,C pop1=2,0 pop2=0,2\n",
+                         {"2 samples left out by --samples-file: ind1, ind3"}},
+        SampleChoiceCase{"FileAllBut", "", "^ind2\nind4\n", false,
+                         "chr1:100 A,C pop1=1,1 pop2=0,2\n",
+                         {"2 samples left out by --samples-file: ind2, ind4"}},
+        SampleChoiceCase{"NotInTheFile", "ind1,ind9", "", false,
+                         "--samples: sample ind9 is not in the file (--force-samples reads the "
+                         "others)",
+                         {}},
+        SampleChoiceCase{"NotInTheFileForced", "ind1,ind9,ind8", "", true,
+                         "chr1:100 A,C pop1=1,1 pop2=0,0\n",
+                         {"--samples names 2 samples not in the file: ind9, ind8",
+                          "3 samples left out by --samples: ind2, ind3, ind4"}},
+        SampleChoiceCase{"NoneLeft", "^ind1,ind2,ind3,ind4", "", false,
+                         "--samples leaves no sample of the file", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
