@@ -16,15 +16,23 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
   // A region or a count of threads that cannot be right is a usage error,
   // found before any file is read.
   app.add_option_function<std::string>(
-         "--region",
-         [&read](const std::string& region) {
-           const std::string problem = regionTextProblem(region);
-           if (!problem.empty()) throw CLI::ValidationError(problem);
-           read.vcf.region = region;
+         "-r,--regions,--region",
+         [&read](const std::string& list) {
+           for (const std::string& region : splitRegions(list)) {
+             const std::string problem = regionTextProblem(region);
+             if (!problem.empty()) throw CLI::ValidationError(problem);
+           }
+           read.vcf.region = list;
            read.vcf.regionGiven = true;
          },
-         "VCF/BCF: only sites in chr, chr:from-to (needs an index)")
+         "VCF/BCF: only sites in these regions, a comma list of chr, chr:from-to (needs an "
+         "index)")
       ->type_name("REGION");
+  app.add_option("-R,--regions-file", read.vcf.regionsFile,
+                 "VCF/BCF: only sites in the regions of FILE, lines of chrom<TAB>from<TAB>to "
+                 "(from 1, inclusive) or chrom (needs an index)")
+      ->type_name("FILE")
+      ->excludes("--regions");
   app.add_option_function<std::string>(
          "--threads",
          [&read](const std::string& text) {

@@ -168,6 +168,7 @@ int64_t regionNumber(const std::string& text) {
 std::string VcfOptions::firstGiven() const {
   if (!popmap.empty()) return "--popmap";
   if (regionGiven) return "--region";
+  if (!regionsFile.empty()) return "--regions-file";
   if (threads > 0) return "--threads";
   if (!applyFilters.empty()) return "--apply-filters";
   if (snpsOnly) return "--snps-only";
@@ -178,6 +179,17 @@ std::string VcfOptions::firstGiven() const {
   if (!samplesFile.empty()) return "--samples-file";
   if (forceSamples) return "--force-samples";
   return {};
+}
+
+std::vector<std::string> splitRegions(const std::string& list) {
+  std::vector<std::string> pieces;
+  for (size_t from = 0;;) {
+    const size_t comma = list.find(',', from);
+    pieces.push_back(list.substr(from, comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return pieces;
 }
 
 std::string regionTextProblem(const std::string& region) {
@@ -241,8 +253,9 @@ class VcfFile {
       return faultAt(0, 0, "not a VCF or BCF file");
     text_ = format->format == vcf;
     if (!options.region.empty() || options.regionGiven)
-      if (const std::string problem = regionTextProblem(options.region); !problem.empty())
-        return faultAt(0, 0, problem);
+      for (const std::string& piece : splitRegions(options.region))
+        if (const std::string problem = regionTextProblem(piece); !problem.empty())
+          return faultAt(0, 0, problem);
     // Threads only help a bgzipped file; htslib refuses them for others.
     // More threads than the cores the process may use only cost their
     // start and memory.
@@ -272,7 +285,8 @@ class VcfFile {
     }
     rec_ = bcf_init();
     if (!rec_) return faultAt(0, 0, "not enough memory for a VCF record");
-    if (!options.region.empty()) return startRegion(options.region, format->compression == bgzf);
+    if (!options.region.empty() || !options.regionsFile.empty())
+      return startRegions(options, format->compression == bgzf);
     return std::nullopt;
   }
 
@@ -293,15 +307,52 @@ class VcfFile {
   // Reads the next site.  1: read; 0: no more; -1: this record (or the
   // file) could not be read; -2: its line is longer than kMaxLineLength.
   int next() {
-    if (itr_) {
-      if (text_) {
-        const int r = tbx_itr_next(fp_, tbx_, itr_, &line_);
-        if (r < 0) return r == -1 ? 0 : -1;
-        return parseLine();
+    if (indexed_) {
+      for (;;) {
+        if (!itr_) {
+          if (at_ == spans_.size()) return 0;
+          const Span& sp = spans_[at_];
+          if (text_) {
+            const int tid = tbx_name2id(tbx_, bcf_hdr_id2name(hdr_, sp.rid));
+            if (tid < 0) {  // a sequence of the header without a site
+              ++at_;
+              continue;
+            }
+            itr_ = tbx_itr_queryi(tbx_, tid, sp.beg, sp.end);
+          } else {
+            itr_ = bcf_itr_queryi(idx_, sp.rid, sp.beg, sp.end);
+          }
+          if (!itr_) return -1;
+        }
+        const int r = nextInRegion();
+        if (r != 0) {
+          // A record reaching over from the span before was read with it.
+          if (r == 1 && at_ > 0 && spans_[at_ - 1].rid == rec_->rid &&
+              rec_->pos < spans_[at_ - 1].end)
+            continue;
+          return r;
+        }
+        hts_itr_destroy(itr_);
+        itr_ = nullptr;
+        ++at_;
       }
-      const int r = bcf_itr_next(fp_, itr_, rec_);
-      return r >= 0 ? 1 : r == -1 ? 0 : -1;
     }
+    return nextInFile();
+  }
+
+  // The next record of the current region's iterator, as next().
+  int nextInRegion() {
+    if (text_) {
+      const int r = tbx_itr_next(fp_, tbx_, itr_, &line_);
+      if (r < 0) return r == -1 ? 0 : -1;
+      return parseLine();
+    }
+    const int r = bcf_itr_next(fp_, itr_, rec_);
+    return r >= 0 ? 1 : r == -1 ? 0 : -1;
+  }
+
+  // The next record of the file read from its start, as next().
+  int nextInFile() {
     if (text_) {
       for (;;) {
         const int r = getLine();
@@ -318,9 +369,9 @@ class VcfFile {
 
   // The line of the last record read, when a text file is read from its
   // start; 0 otherwise (a BCF file, or a region through an index).
-  uint64_t line() const { return text_ && !itr_ ? lines_ : 0; }
+  uint64_t line() const { return text_ && !indexed_ ? lines_ : 0; }
   // The line after it (where a line too long to read starts).
-  uint64_t nextLine() const { return text_ && !itr_ ? lines_ + 1 : 0; }
+  uint64_t nextLine() const { return text_ && !indexed_ ? lines_ + 1 : 0; }
 
   // The columns of the last record of a text file as written (0 for BCF,
   // whose records hold as many samples as the header).
@@ -536,10 +587,13 @@ class VcfFile {
     return past;
   }
 
-  // Sets up the iterator over `region` through the file's index, which is
-  // checked first: htslib's loader trusts what an index declares.
-  Fault startRegion(const std::string& region, bool bgzipped) {
-    const char* kNoIndex = "--region needs an index of the file (.tbi or .csi), and there is none";
+  // Loads the file's index, checked first (htslib's loader trusts what an
+  // index declares), and the spans of the regions asked for, sorted and
+  // merged as bcftools merges them, each read in turn.
+  Fault startRegions(const VcfOptions& options, bool bgzipped) {
+    const std::string option = options.region.empty() ? "--regions-file" : "--region";
+    const std::string kNoIndex =
+        option + " needs an index of the file (.tbi or .csi), and there is none";
     if (!dataName_ || !bgzipped) return faultAt(0, 0, kNoIndex);
     const std::string index = findIndex();
     if (index.empty()) return faultAt(0, 0, kNoIndex);
@@ -557,22 +611,101 @@ class VcfFile {
     if (text_) {
       tbx_ = tbx_index_load3(dataName_, index.c_str(), HTS_IDX_SILENT_FAIL);
       if (!tbx_) return faultAt(0, 0, "the index " + index + " could not be read");
-      itr_ = tbx_itr_querys(tbx_, region.c_str());
     } else {
       idx_ = bcf_index_load3(dataName_, index.c_str(), HTS_IDX_SILENT_FAIL);
       if (!idx_) return faultAt(0, 0, "the index " + index + " could not be read");
-      itr_ = bcf_itr_querys(idx_, hdr_, region.c_str());
     }
-    if (itr_) return std::nullopt;
-    // No iterator: the region does not parse, names no sequence, or names
-    // one that the header knows and a tabix index does not (no sites).
-    int tid = -2;
-    hts_pos_t beg = 0, end = 0;
-    if (hts_parse_region(region.c_str(), &tid, &beg, &end, contigId, hdr_, 0) && tid >= 0)
-      return faultAt(0, 0, "no sites in region " + region);
-    if (tid == -1) return faultAt(0, 0, "--region " + region + " names no sequence of the file");
-    return faultAt(0, 0, "--region " + region + " is not chr, chr:from or chr:from-to");
+    if (!options.region.empty()) {
+      for (const std::string& region : splitRegions(options.region)) {
+        int tid = -2;
+        hts_pos_t beg = 0, end = 0;
+        if (!hts_parse_region(region.c_str(), &tid, &beg, &end, contigId, hdr_, 0) || tid < 0) {
+          if (tid == -1)
+            return faultAt(0, 0, "--region " + region + " names no sequence of the file");
+          return faultAt(0, 0, "--region " + region + " is not chr, chr:from or chr:from-to");
+        }
+        spans_.push_back(Span{tid, beg, end});
+      }
+    } else if (Fault f = readRegionsFile(options.regionsFile)) {
+      return f;
+    }
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) {
+      return a.rid != b.rid ? a.rid < b.rid : a.beg < b.beg;
+    });
+    size_t kept = 0;
+    for (const Span& sp : spans_) {
+      if (kept > 0 && spans_[kept - 1].rid == sp.rid && sp.beg <= spans_[kept - 1].end)
+        spans_[kept - 1].end = std::max(spans_[kept - 1].end, sp.end);
+      else
+        spans_[kept++] = sp;
+    }
+    spans_.resize(kept);
+    indexed_ = true;
+    return std::nullopt;
   }
+
+  // The spans of a regions file as bcftools reads one: chrom, from, to,
+  // tab-separated, positions from 1 and inclusive, or chrom alone (the
+  // whole sequence); blank lines and lines starting with # passed over.
+  Fault readRegionsFile(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) {
+      const int error = errno;
+      return faultAt(0, 0, "could not open regions file \"" + file + "\": " +
+                               std::strerror(error));
+    }
+    char* buf = nullptr;
+    size_t cap = 0;
+    ssize_t got;
+    uint64_t line = 0;
+    Fault fault;
+    while (!fault && (got = ::getline(&buf, &cap, f)) >= 0) {
+      ++line;
+      std::string text(buf, static_cast<size_t>(got));
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      if (text.empty() || text[0] == '#') continue;
+      std::vector<std::string> fields;
+      for (size_t from = 0;;) {
+        const size_t tab = text.find('\t', from);
+        fields.push_back(text.substr(from, tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+      }
+      const std::string where = "regions file " + file + " line " + std::to_string(line) + ": ";
+      const int rid = bcf_hdr_name2id(hdr_, fields[0].c_str());
+      if (rid < 0) {
+        fault = faultAt(0, 0, where + "sequence " + fields[0] + " is not in the file");
+        break;
+      }
+      if (fields.size() == 1) {
+        spans_.push_back(Span{rid, 0, HTS_POS_MAX});
+        continue;
+      }
+      const int64_t from = fields.size() >= 3 ? regionNumber(fields[1]) : -1;
+      const int64_t to = fields.size() >= 3 ? regionNumber(fields[2]) : -1;
+      if (from < 1 || to < from) {
+        fault = faultAt(0, 0, where + "expected chrom, or chrom<TAB>from<TAB>to with positions "
+                                      "from 1, the end not before the start");
+        break;
+      }
+      spans_.push_back(Span{rid, from - 1, to});
+    }
+    std::free(buf);
+    std::fclose(f);
+    if (fault) return fault;
+    if (spans_.empty()) return faultAt(0, 0, "regions file " + file + " names no region");
+    return std::nullopt;
+  }
+
+  // A stretch of one sequence, by htslib's number in the header: positions
+  // from 0, the end not included.
+  struct Span {
+    int rid;
+    hts_pos_t beg, end;
+  };
+  std::vector<Span> spans_;
+  size_t at_ = 0;         // the span read now
+  bool indexed_ = false;  // read through the index, span by span
 
   htsFile* fp_ = nullptr;
   const char* dataName_ = nullptr;
@@ -618,7 +751,8 @@ constexpr const char* kLeftOutOption[kReasons] = {"--apply-filters", "--snps-onl
 // site's name and the per-site counts, all reused from site to site.
 struct SiteLoop {
   SiteLoop(VcfFile& f, CountBuilder& b, const VcfOptions& o)
-      : file(f), builder(b), options(o), region(o.region) {}
+      : file(f), builder(b), options(o),
+        region(o.regionsFile.empty() ? o.region : "of " + o.regionsFile) {}
   VcfFile& file;
   CountBuilder& builder;
   const VcfOptions& options;
@@ -668,7 +802,9 @@ struct SiteLoop {
   // The fault for a file, or a region, without a single site.
   ReadOutcome noSites() const {
     if (leftOutTotal() > 0) return faultAt(0, 0, "every site was left out: " + leftOutWords());
-    return faultAt(0, 0, region.empty() ? "no sites in the file" : "no sites in region " + region);
+    return faultAt(0, 0, region.empty()             ? "no sites in the file"
+                         : region.compare(0, 3, "of ") == 0 ? "no sites in the regions " + region
+                                                            : "no sites in region " + region);
   }
 
   int64_t leftOutTotal() const {

@@ -37,8 +37,9 @@ struct hFILE;  // htslib's stream (htslib/hfile.h)
 
 struct VcfOptions {
   std::string popmap;  // the population map; empty for a sites-only file
-  std::string region;  // chr, chr:from-to; needs an index
+  std::string region;  // chr, chr:from-to, a comma list of them; needs an index
   bool regionGiven = false;  // a region was asked for, even an empty one
+  std::string regionsFile;   // chrom<TAB>from<TAB>to lines, or chrom; needs an index
   int threads = 0;     // htslib's decompression threads (0 or less: none)
   // The sites kept, as bcftools view chooses them; each site left out is
   // counted, by the first test it fails in this order, in a note.
@@ -68,6 +69,9 @@ struct VcfOptions {
 // that is not positions may be part of a sequence's name, and is left to
 // htslib.
 std::string regionTextProblem(const std::string& region);
+
+// The regions of a comma list, as bcftools separates them.
+std::vector<std::string> splitRegions(const std::string& list);
 
 // Reads the VCF or BCF file `fileName` ("-": standard input) into `rec`
 // (fresh from newSampleData).  Faults name the site ("site chr1:100: ...")
