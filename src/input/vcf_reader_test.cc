@@ -535,6 +535,12 @@ TEST(VcfRegion, ReadsOnlyTheRegionThroughEachKindOfIndex) {
       {"chr1:3000-0", "--region chr1:3000-0: positions start at 1"},
       {"chr1:5-1", "--region chr1:5-1 ends before it starts"},
       {"", "--region is empty: give chr, chr:from or chr:from-to"},
+      // A comma list: in the file's order, overlaps merged, each site once.
+      {"chr2,chr1:150-250", "chr1:200 G,T pop1=3,1 pop2=1,3\nchr2:50 G,A pop1=3,1 pop2=0,2\n"},
+      {"chr1:150-250,chr1,chr1:100-100", "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\n"},
+      {"chr1:300-400,chr1:500-600", "no sites in region chr1:300-400,chr1:500-600"},
+      {"chr1:100-100,chr7", "--region chr7 names no sequence of the file"},
+      {"chr1,", "--region is empty: give chr, chr:from or chr:from-to"},
   };
   for (const std::string* path : {&tbi.path, &csi.path, &bcfFile.path}) {
     for (const auto& c : cases) {
@@ -547,6 +553,48 @@ TEST(VcfRegion, ReadsOnlyTheRegionThroughEachKindOfIndex) {
       EXPECT_EQ(r.ok ? dump(r, *rec) : faultWords(r.fault), c.expected)
           << *path << " " << c.region;
       EXPECT_FALSE(r.fault.placed);
+    }
+  }
+}
+
+TEST(VcfRegion, ARegionsFileThroughEachKindOfIndex) {
+  TempFile text(kThreeSites), tbi(""), csi(""), bcfFile(""), map(kTwoPops);
+  encode(text.path, tbi.path, "wz");
+  encode(text.path, csi.path, "wz");
+  encode(text.path, bcfFile.path, "wb");
+  ASSERT_EQ(tbx_index_build(tbi.path.c_str(), 0, &tbx_conf_vcf), 0);
+  ASSERT_EQ(bcf_index_build(csi.path.c_str(), 14), 0);
+  ASSERT_EQ(bcf_index_build(bcfFile.path.c_str(), 14), 0);
+  struct {
+    std::string lines;
+    std::string expected;  // dump(), or the fault's words without the file's name
+  } cases[] = {
+      // From and to from 1 and inclusive, as bcftools reads them.
+      {"chr1\t100\t100\n", "chr1:100 A,C pop1=3,1 pop2=0,3\n"},
+      {"# sites\nchr2\n\nchr1\t200\t200\r\n",
+       "chr1:200 G,T pop1=3,1 pop2=1,3\nchr2:50 G,A pop1=3,1 pop2=0,2\n"},
+      {"chr1\t101\t199\n", "no sites in the regions of "},
+      {"chr7\n", "line 1: sequence chr7 is not in the file"},
+      {"chr1\t0\t100\n",
+       "line 1: expected chrom, or chrom<TAB>from<TAB>to with positions from 1, the end not "
+       "before the start"},
+      {"chr1\t100\n",
+       "line 1: expected chrom, or chrom<TAB>from<TAB>to with positions from 1, the end not "
+       "before the start"},
+      {"\n", "names no region"},
+  };
+  for (const std::string* path : {&tbi.path, &csi.path, &bcfFile.path}) {
+    for (const auto& c : cases) {
+      TempFile regions(c.lines);
+      VcfOptions o;
+      o.popmap = map.path;
+      o.regionsFile = regions.path;
+      Record rec;
+      const ReadOutcome r = readVcf(path->c_str(), o, *rec);
+      std::string got = r.ok ? dump(r, *rec) : faultWords(r.fault);
+      for (const std::string& name : {"regions file " + regions.path + " ", regions.path})
+        if (const size_t at = got.find(name); at != std::string::npos) got.erase(at, name.size());
+      EXPECT_EQ(got, c.expected) << *path << " " << c.lines;
     }
   }
 }
