@@ -192,6 +192,15 @@ std::vector<std::string> splitRegions(const std::string& list) {
   return pieces;
 }
 
+std::vector<std::string> VcfOptions::files() const {
+  std::vector<std::string> all;
+  if (!popmap.empty()) all.push_back(popmap);
+  if (!samplesFile.empty())
+    all.push_back(samplesFile[0] == '^' ? samplesFile.substr(1) : samplesFile);
+  if (!regionsFile.empty()) all.push_back(regionsFile);
+  return all;
+}
+
 std::string regionTextProblem(const std::string& region) {
   if (region.empty()) return "--region is empty: give chr, chr:from or chr:from-to";
   const size_t colon = region.rfind(':');

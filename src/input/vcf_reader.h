@@ -60,6 +60,9 @@ struct VcfOptions {
   // The first option given that reads only VCF/BCF files, by its name
   // ("--popmap"); empty when none is.
   std::string firstGiven() const;
+  // The files these options read besides the data (the population map, the
+  // samples file, the regions file), so that no output overwrites them.
+  std::vector<std::string> files() const;
 };
 
 // What is wrong with the text of a region: it is empty, or its positions
