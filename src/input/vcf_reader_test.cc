@@ -537,7 +537,8 @@ TEST(VcfRegion, ReadsOnlyTheRegionThroughEachKindOfIndex) {
       {"", "--region is empty: give chr, chr:from or chr:from-to"},
       // A comma list: in the file's order, overlaps merged, each site once.
       {"chr2,chr1:150-250", "chr1:200 G,T pop1=3,1 pop2=1,3\nchr2:50 G,A pop1=3,1 pop2=0,2\n"},
-      {"chr1:150-250,chr1,chr1:100-100", "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\n"},
+      {"chr1:150-250,chr1,chr1:100-100",
+       "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\n"},
       {"chr1:300-400,chr1:500-600", "no sites in region chr1:300-400,chr1:500-600"},
       {"chr1:100-100,chr7", "--region chr7 names no sequence of the file"},
       {"chr1,", "--region is empty: give chr, chr:from or chr:from-to"},
