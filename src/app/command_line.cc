@@ -38,14 +38,15 @@ int outputFailed() {
   return kExitUnreadable;
 }
 
-// The files a run reads: its data files, their indexes and the popmap.
+// The files a run reads: its data files, their indexes and those the VCF
+// options name.
 InputFiles inputsOf(const EstimateRequest& r) {
   InputFiles in;
   for (const std::string& f : r.files) {
     in.add(f);
     for (const char* index : {".tbi", ".csi"}) in.add(f + index);
   }
-  if (!r.read.vcf.popmap.empty()) in.add(r.read.vcf.popmap);
+  for (const std::string& f : r.read.vcf.files()) in.add(f);
   return in;
 }
 

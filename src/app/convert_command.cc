@@ -100,7 +100,7 @@ int runConvert(const std::string& file, const std::string& out, const ReadOption
   InputFiles inputs;
   inputs.add(file);
   for (const char* index : {".tbi", ".csi"}) inputs.add(file + index);
-  if (!options.vcf.popmap.empty()) inputs.add(options.vcf.popmap);
+  for (const std::string& f : options.vcf.files()) inputs.add(f);
   const bool through = writtenThrough(out);
   const std::string tableName = through ? "" : alleleTableName(out);
   for (const std::string& path : {out, tableName}) {

@@ -1,6 +1,7 @@
 // The reading options of every command.
 #include "app/read_options.h"
 
+#include <cstdlib>
 #include <limits>
 
 void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
@@ -15,15 +16,23 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
   // A region or a count of threads that cannot be right is a usage error,
   // found before any file is read.
   app.add_option_function<std::string>(
-         "--region",
-         [&read](const std::string& region) {
-           const std::string problem = regionTextProblem(region);
-           if (!problem.empty()) throw CLI::ValidationError(problem);
-           read.vcf.region = region;
+         "-r,--regions,--region",
+         [&read](const std::string& list) {
+           for (const std::string& region : splitRegions(list)) {
+             const std::string problem = regionTextProblem(region);
+             if (!problem.empty()) throw CLI::ValidationError(problem);
+           }
+           read.vcf.region = list;
            read.vcf.regionGiven = true;
          },
-         "VCF/BCF: only sites in chr, chr:from-to (needs an index)")
+         "VCF/BCF: only sites in these regions, a comma list of chr, chr:from-to (needs an "
+         "index)")
       ->type_name("REGION");
+  app.add_option("-R,--regions-file", read.vcf.regionsFile,
+                 "VCF/BCF: only sites in the regions of FILE, lines of chrom<TAB>from<TAB>to "
+                 "(from 1, inclusive) or chrom (needs an index)")
+      ->type_name("FILE")
+      ->excludes("--regions");
   app.add_option_function<std::string>(
          "--threads",
          [&read](const std::string& text) {
@@ -39,6 +48,63 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
          },
          "VCF/BCF: decompression threads, at least 1 (at most the cores the program may use)")
       ->type_name("N");
+  // The samples read, with bcftools' names and meanings.
+  auto* samples = app.add_option("-s,--samples", read.vcf.samples,
+                                 "VCF/BCF: only these samples (a comma list; ^ before it: all "
+                                 "but these)")
+                      ->type_name("LIST");
+  app.add_option("-S,--samples-file", read.vcf.samplesFile,
+                 "VCF/BCF: only the samples of FILE, one a line (^FILE: all but these)")
+      ->type_name("FILE")
+      ->excludes(samples);
+  app.add_flag("--force-samples", read.vcf.forceSamples,
+               "VCF/BCF: samples named that the file lacks are noted, not a fault");
+  // The sites kept, with bcftools view's names and meanings.
+  app.add_option_function<std::string>(
+         "-f,--apply-filters",
+         [&read](const std::string& list) {
+           read.vcf.applyFilters.clear();
+           size_t from = 0;
+           for (;;) {
+             const size_t comma = list.find(',', from);
+             const std::string name = list.substr(from, comma - from);
+             if (name.empty())
+               throw CLI::ValidationError("--apply-filters " + list +
+                                          ": give FILTER names, such as PASS or ., between commas");
+             read.vcf.applyFilters.push_back(name);
+             if (comma == std::string::npos) break;
+             from = comma + 1;
+           }
+         },
+         "VCF/BCF: only sites whose FILTER is one of LIST (PASS; . for none given)")
+      ->type_name("LIST");
+  app.add_flag("--snps-only", read.vcf.snpsOnly,
+               "VCF/BCF: only sites whose alleles, REF and ALT, are each one base");
+  app.add_flag("--biallelic", read.vcf.biallelic,
+               "VCF/BCF: only sites that declare exactly two alleles (REF and one ALT)");
+  auto share = [&app](const char* name, const char* what, auto set) {
+    app.add_option_function<std::string>(
+           name,
+           [name, set](const std::string& text) {
+             char* end = nullptr;
+             const double v = text.empty() ? -1 : std::strtod(text.c_str(), &end);
+             if (text.empty() || *end != '\0' || !(v >= 0 && v <= 1))
+               throw CLI::ValidationError(std::string(name) + " " +
+                                          text + ": give a share from 0 to 1");
+             set(v);
+           },
+           what)
+        ->type_name("X");
+  };
+  share("--min-maf",
+        "VCF/BCF: only sites whose copies not of the commonest allele are at least this share "
+        "of the copies called, pooled",
+        [&read](double v) { read.vcf.minMaf = v; });
+  share("--max-missing", "VCF/BCF: only sites whose missing copies are at most this share",
+        [&read](double v) {
+          read.vcf.maxMissing = v;
+          read.vcf.maxMissingGiven = true;
+        });
   StructureLayout& st = read.structure;
   const char* kStructure = "STRUCTURE layout (told from the content when not given)";
   auto flag01 = [&](const char* name, int& value, const char* what) {

@@ -41,6 +41,12 @@ ReadOutcome dispatch(DataInput& in, const char* name, const ReadOptions& o,
     f = detectDataFormat(in.p, have, in.atEnd, &why);
     if (f == DataFormat::Auto) return faultAt(0, 0, why);
   }
+  // An option for VCF files given with another is a mistake, not a choice
+  // to ignore: the sites or samples it names would be read all the same.
+  if (f != DataFormat::Vcf)
+    if (const std::string given = o.vcf.firstGiven(); !given.empty())
+      return faultAt(0, 0, given + " applies to VCF and BCF files only, and this is a " +
+                               dataFormatName(f) + " file");
   switch (f) {
     case DataFormat::Auto:
     case DataFormat::Nexus:

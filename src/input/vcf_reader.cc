@@ -165,6 +165,42 @@ int64_t regionNumber(const std::string& text) {
 
 }  // namespace
 
+std::string VcfOptions::firstGiven() const {
+  if (!popmap.empty()) return "--popmap";
+  if (regionGiven) return "--region";
+  if (!regionsFile.empty()) return "--regions-file";
+  if (threads > 0) return "--threads";
+  if (!applyFilters.empty()) return "--apply-filters";
+  if (snpsOnly) return "--snps-only";
+  if (biallelic) return "--biallelic";
+  if (minMaf > 0) return "--min-maf";
+  if (maxMissingGiven) return "--max-missing";
+  if (!samples.empty()) return "--samples";
+  if (!samplesFile.empty()) return "--samples-file";
+  if (forceSamples) return "--force-samples";
+  return {};
+}
+
+std::vector<std::string> splitRegions(const std::string& list) {
+  std::vector<std::string> pieces;
+  for (size_t from = 0;;) {
+    const size_t comma = list.find(',', from);
+    pieces.push_back(list.substr(from, comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return pieces;
+}
+
+std::vector<std::string> VcfOptions::files() const {
+  std::vector<std::string> all;
+  if (!popmap.empty()) all.push_back(popmap);
+  if (!samplesFile.empty())
+    all.push_back(samplesFile[0] == '^' ? samplesFile.substr(1) : samplesFile);
+  if (!regionsFile.empty()) all.push_back(regionsFile);
+  return all;
+}
+
 std::string regionTextProblem(const std::string& region) {
   if (region.empty()) return "--region is empty: give chr, chr:from or chr:from-to";
   const size_t colon = region.rfind(':');
@@ -226,8 +262,9 @@ class VcfFile {
       return faultAt(0, 0, "not a VCF or BCF file");
     text_ = format->format == vcf;
     if (!options.region.empty() || options.regionGiven)
-      if (const std::string problem = regionTextProblem(options.region); !problem.empty())
-        return faultAt(0, 0, problem);
+      for (const std::string& piece : splitRegions(options.region))
+        if (const std::string problem = regionTextProblem(piece); !problem.empty())
+          return faultAt(0, 0, problem);
     // Threads only help a bgzipped file; htslib refuses them for others.
     // More threads than the cores the process may use only cost their
     // start and memory.
@@ -257,7 +294,8 @@ class VcfFile {
     }
     rec_ = bcf_init();
     if (!rec_) return faultAt(0, 0, "not enough memory for a VCF record");
-    if (!options.region.empty()) return startRegion(options.region, format->compression == bgzf);
+    if (!options.region.empty() || !options.regionsFile.empty())
+      return startRegions(options, format->compression == bgzf);
     return std::nullopt;
   }
 
@@ -278,15 +316,52 @@ class VcfFile {
   // Reads the next site.  1: read; 0: no more; -1: this record (or the
   // file) could not be read; -2: its line is longer than kMaxLineLength.
   int next() {
-    if (itr_) {
-      if (text_) {
-        const int r = tbx_itr_next(fp_, tbx_, itr_, &line_);
-        if (r < 0) return r == -1 ? 0 : -1;
-        return parseLine();
+    if (indexed_) {
+      for (;;) {
+        if (!itr_) {
+          if (at_ == spans_.size()) return 0;
+          const Span& sp = spans_[at_];
+          if (text_) {
+            const int tid = tbx_name2id(tbx_, bcf_hdr_id2name(hdr_, sp.rid));
+            if (tid < 0) {  // a sequence of the header without a site
+              ++at_;
+              continue;
+            }
+            itr_ = tbx_itr_queryi(tbx_, tid, sp.beg, sp.end);
+          } else {
+            itr_ = bcf_itr_queryi(idx_, sp.rid, sp.beg, sp.end);
+          }
+          if (!itr_) return -1;
+        }
+        const int r = nextInRegion();
+        if (r != 0) {
+          // A record reaching over from the span before was read with it.
+          if (r == 1 && at_ > 0 && spans_[at_ - 1].rid == rec_->rid &&
+              rec_->pos < spans_[at_ - 1].end)
+            continue;
+          return r;
+        }
+        hts_itr_destroy(itr_);
+        itr_ = nullptr;
+        ++at_;
       }
-      const int r = bcf_itr_next(fp_, itr_, rec_);
-      return r >= 0 ? 1 : r == -1 ? 0 : -1;
     }
+    return nextInFile();
+  }
+
+  // The next record of the current region's iterator, as next().
+  int nextInRegion() {
+    if (text_) {
+      const int r = tbx_itr_next(fp_, tbx_, itr_, &line_);
+      if (r < 0) return r == -1 ? 0 : -1;
+      return parseLine();
+    }
+    const int r = bcf_itr_next(fp_, itr_, rec_);
+    return r >= 0 ? 1 : r == -1 ? 0 : -1;
+  }
+
+  // The next record of the file read from its start, as next().
+  int nextInFile() {
     if (text_) {
       for (;;) {
         const int r = getLine();
@@ -303,9 +378,9 @@ class VcfFile {
 
   // The line of the last record read, when a text file is read from its
   // start; 0 otherwise (a BCF file, or a region through an index).
-  uint64_t line() const { return text_ && !itr_ ? lines_ : 0; }
+  uint64_t line() const { return text_ && !indexed_ ? lines_ : 0; }
   // The line after it (where a line too long to read starts).
-  uint64_t nextLine() const { return text_ && !itr_ ? lines_ + 1 : 0; }
+  uint64_t nextLine() const { return text_ && !indexed_ ? lines_ + 1 : 0; }
 
   // The columns of the last record of a text file as written (0 for BCF,
   // whose records hold as many samples as the header).
@@ -521,10 +596,13 @@ class VcfFile {
     return past;
   }
 
-  // Sets up the iterator over `region` through the file's index, which is
-  // checked first: htslib's loader trusts what an index declares.
-  Fault startRegion(const std::string& region, bool bgzipped) {
-    const char* kNoIndex = "--region needs an index of the file (.tbi or .csi), and there is none";
+  // Loads the file's index, checked first (htslib's loader trusts what an
+  // index declares), and the spans of the regions asked for, sorted and
+  // merged as bcftools merges them, each read in turn.
+  Fault startRegions(const VcfOptions& options, bool bgzipped) {
+    const std::string option = options.region.empty() ? "--regions-file" : "--region";
+    const std::string kNoIndex =
+        option + " needs an index of the file (.tbi or .csi), and there is none";
     if (!dataName_ || !bgzipped) return faultAt(0, 0, kNoIndex);
     const std::string index = findIndex();
     if (index.empty()) return faultAt(0, 0, kNoIndex);
@@ -542,22 +620,101 @@ class VcfFile {
     if (text_) {
       tbx_ = tbx_index_load3(dataName_, index.c_str(), HTS_IDX_SILENT_FAIL);
       if (!tbx_) return faultAt(0, 0, "the index " + index + " could not be read");
-      itr_ = tbx_itr_querys(tbx_, region.c_str());
     } else {
       idx_ = bcf_index_load3(dataName_, index.c_str(), HTS_IDX_SILENT_FAIL);
       if (!idx_) return faultAt(0, 0, "the index " + index + " could not be read");
-      itr_ = bcf_itr_querys(idx_, hdr_, region.c_str());
     }
-    if (itr_) return std::nullopt;
-    // No iterator: the region does not parse, names no sequence, or names
-    // one that the header knows and a tabix index does not (no sites).
-    int tid = -2;
-    hts_pos_t beg = 0, end = 0;
-    if (hts_parse_region(region.c_str(), &tid, &beg, &end, contigId, hdr_, 0) && tid >= 0)
-      return faultAt(0, 0, "no sites in region " + region);
-    if (tid == -1) return faultAt(0, 0, "--region " + region + " names no sequence of the file");
-    return faultAt(0, 0, "--region " + region + " is not chr, chr:from or chr:from-to");
+    if (!options.region.empty()) {
+      for (const std::string& region : splitRegions(options.region)) {
+        int tid = -2;
+        hts_pos_t beg = 0, end = 0;
+        if (!hts_parse_region(region.c_str(), &tid, &beg, &end, contigId, hdr_, 0) || tid < 0) {
+          if (tid == -1)
+            return faultAt(0, 0, "--region " + region + " names no sequence of the file");
+          return faultAt(0, 0, "--region " + region + " is not chr, chr:from or chr:from-to");
+        }
+        spans_.push_back(Span{tid, beg, end});
+      }
+    } else if (Fault f = readRegionsFile(options.regionsFile)) {
+      return f;
+    }
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) {
+      return a.rid != b.rid ? a.rid < b.rid : a.beg < b.beg;
+    });
+    size_t kept = 0;
+    for (const Span& sp : spans_) {
+      if (kept > 0 && spans_[kept - 1].rid == sp.rid && sp.beg <= spans_[kept - 1].end)
+        spans_[kept - 1].end = std::max(spans_[kept - 1].end, sp.end);
+      else
+        spans_[kept++] = sp;
+    }
+    spans_.resize(kept);
+    indexed_ = true;
+    return std::nullopt;
   }
+
+  // The spans of a regions file as bcftools reads one: chrom, from, to,
+  // tab-separated, positions from 1 and inclusive, or chrom alone (the
+  // whole sequence); blank lines and lines starting with # passed over.
+  Fault readRegionsFile(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) {
+      const int error = errno;
+      return faultAt(0, 0, "could not open regions file \"" + file + "\": " +
+                               std::strerror(error));
+    }
+    char* buf = nullptr;
+    size_t cap = 0;
+    ssize_t got;
+    uint64_t line = 0;
+    Fault fault;
+    while (!fault && (got = ::getline(&buf, &cap, f)) >= 0) {
+      ++line;
+      std::string text(buf, static_cast<size_t>(got));
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      if (text.empty() || text[0] == '#') continue;
+      std::vector<std::string> fields;
+      for (size_t from = 0;;) {
+        const size_t tab = text.find('\t', from);
+        fields.push_back(text.substr(from, tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+      }
+      const std::string where = "regions file " + file + " line " + std::to_string(line) + ": ";
+      const int rid = bcf_hdr_name2id(hdr_, fields[0].c_str());
+      if (rid < 0) {
+        fault = faultAt(0, 0, where + "sequence " + fields[0] + " is not in the file");
+        break;
+      }
+      if (fields.size() == 1) {
+        spans_.push_back(Span{rid, 0, HTS_POS_MAX});
+        continue;
+      }
+      const int64_t from = fields.size() >= 3 ? regionNumber(fields[1]) : -1;
+      const int64_t to = fields.size() >= 3 ? regionNumber(fields[2]) : -1;
+      if (from < 1 || to < from) {
+        fault = faultAt(0, 0, where + "expected chrom, or chrom<TAB>from<TAB>to with positions "
+                                      "from 1, the end not before the start");
+        break;
+      }
+      spans_.push_back(Span{rid, from - 1, to});
+    }
+    std::free(buf);
+    std::fclose(f);
+    if (fault) return fault;
+    if (spans_.empty()) return faultAt(0, 0, "regions file " + file + " names no region");
+    return std::nullopt;
+  }
+
+  // A stretch of one sequence, by htslib's number in the header: positions
+  // from 0, the end not included.
+  struct Span {
+    int rid;
+    hts_pos_t beg, end;
+  };
+  std::vector<Span> spans_;
+  size_t at_ = 0;         // the span read now
+  bool indexed_ = false;  // read through the index, span by span
 
   htsFile* fp_ = nullptr;
   const char* dataName_ = nullptr;
@@ -593,15 +750,29 @@ bool freePloidy(const char* name) {
   return false;
 }
 
+// Why a site is left out: the options that choose sites, in the order in
+// which they are tried.
+enum LeftOutBy { kByFilters, kBySnpsOnly, kByBiallelic, kByMinMaf, kByMaxMissing, kReasons };
+constexpr const char* kLeftOutOption[kReasons] = {"--apply-filters", "--snps-only",
+                                                  "--biallelic", "--min-maf", "--max-missing"};
+
 // What one pass over the sites shares: the file, the builder, the current
 // site's name and the per-site counts, all reused from site to site.
 struct SiteLoop {
-  SiteLoop(VcfFile& f, CountBuilder& b, std::string r)
-      : file(f), builder(b), region(std::move(r)) {}
+  SiteLoop(VcfFile& f, CountBuilder& b, const VcfOptions& o)
+      : file(f), builder(b), options(o),
+        region(o.regionsFile.empty() ? o.region : "of " + o.regionsFile) {}
   VcfFile& file;
   CountBuilder& builder;
+  const VcfOptions& options;
   std::string region;
   std::string site;             // the current site, "chrom:pos"
+  std::string locusName;        // the current locus's name (its ID, or site[:k])
+  int32_t nameRid = -1;         // the place of the last site kept, and how many
+  int64_t namePos = -1;         // sites kept there so far
+  int64_t atPlace = 0;
+  int64_t leftOut[kReasons] = {};  // the sites left out, by reason
+  std::vector<int64_t> tally;   // the current site's copies per declared allele
   // The current site's counts, one row of npops per allele observed there
   // (not per allele declared: a site may declare thousands that nobody
   // carries), and each declared allele's row (-1: none yet).
@@ -639,7 +810,81 @@ struct SiteLoop {
 
   // The fault for a file, or a region, without a single site.
   ReadOutcome noSites() const {
-    return faultAt(0, 0, region.empty() ? "no sites in the file" : "no sites in region " + region);
+    if (leftOutTotal() > 0) return faultAt(0, 0, "every site was left out: " + leftOutWords());
+    return faultAt(0, 0, region.empty()             ? "no sites in the file"
+                         : region.compare(0, 3, "of ") == 0 ? "no sites in the regions " + region
+                                                            : "no sites in region " + region);
+  }
+
+  int64_t leftOutTotal() const {
+    int64_t n = 0;
+    for (const int64_t k : leftOut) n += k;
+    return n;
+  }
+
+  // "80 by --apply-filters, 40 by --min-maf".
+  std::string leftOutWords() const {
+    std::string words;
+    for (int r = 0; r < kReasons; ++r) {
+      if (leftOut[r] == 0) continue;
+      if (!words.empty()) words += ", ";
+      words += std::to_string(leftOut[r]) + " by " + kLeftOutOption[r];
+    }
+    return words;
+  }
+
+  // The note of the sites left out; empty when none was.
+  std::string leftOutNote() const {
+    const int64_t n = leftOutTotal();
+    if (n == 0) return {};
+    return std::to_string(n) + (n == 1 ? " site" : " sites") + " left out: " + leftOutWords();
+  }
+
+  // The first test of FILTER and of the declared alleles that the current
+  // site fails; kReasons when it passes them.  A filter named that the
+  // header does not declare is one that no site has.
+  int declaredTest() const {
+    bcf1_t* rec = file.record();
+    bcf_hdr_t* hdr = const_cast<bcf_hdr_t*>(file.header());
+    if (!options.applyFilters.empty()) {
+      bool any = false;
+      for (const std::string& f : options.applyFilters)
+        if (bcf_has_filter(hdr, rec, const_cast<char*>(f.c_str())) == 1) {
+          any = true;
+          break;
+        }
+      if (!any) return kByFilters;
+    }
+    if (options.snpsOnly) {
+      if (rec->n_allele < 2 || bcf_unpack(rec, BCF_UN_STR) < 0) return kBySnpsOnly;
+      for (uint32_t i = 0; i < rec->n_allele; ++i) {
+        const char* a = rec->d.allele[i];
+        if (a[0] == '\0' || a[1] != '\0' || !std::strchr("ACGTNacgtn", a[0])) return kBySnpsOnly;
+      }
+    }
+    if (options.biallelic && rec->n_allele != 2) return kByBiallelic;
+    return kReasons;
+  }
+
+  // The first test of the copies that the current site fails, from
+  // `perAllele` (the copies of each of `n` alleles, pooled over the kept
+  // samples), and the `missing` of all `copies`; kReasons when it passes.
+  int copiesTest(const int64_t* perAllele, size_t n, int64_t missing, int64_t copies) const {
+    if (options.minMaf > 0) {
+      int64_t called = 0, most = 0;
+      for (size_t a = 0; a < n; ++a) {
+        called += perAllele[a];
+        most = std::max(most, perAllele[a]);
+      }
+      if (called == 0 || static_cast<double>(called - most) <
+                             options.minMaf * static_cast<double>(called))
+        return kByMinMaf;
+    }
+    if (options.maxMissingGiven &&
+        (copies == 0 ||
+         static_cast<double>(missing) > options.maxMissing * static_cast<double>(copies)))
+      return kByMaxMissing;
+    return kReasons;
   }
 
   // The checks of every site, after its name: a position from 1, and as
@@ -684,9 +929,25 @@ struct SiteLoop {
   // numbered in that order, each with its copies per population.
   Fault addLocus() {
     bcf1_t* rec = file.record();
-    if (!order.empty() && bcf_unpack(rec, BCF_UN_STR) < 0)
-      return siteFault(": its alleles could not be read");
-    const int32_t l = builder.addLocus(site);
+    if (bcf_unpack(rec, BCF_UN_STR) < 0) return siteFault(": its alleles could not be read");
+    if (rec->rid == nameRid && rec->pos == namePos) {
+      ++atPlace;
+    } else {
+      nameRid = rec->rid;
+      namePos = rec->pos;
+      atPlace = 1;
+    }
+    const char* id = rec->d.id;
+    if (id && id[0] != '\0' && std::strcmp(id, ".") != 0) {
+      locusName.assign(id);
+    } else {
+      locusName.assign(site);
+      if (atPlace > 1) {
+        locusName += ':';
+        locusName += std::to_string(atPlace);
+      }
+    }
+    const int32_t l = builder.addLocus(locusName);
     if (rec->rid != lastRid) {
       // A new run of sites: the chromosome's name, once per run.
       const std::string name = bcf_seqname_safe(file.header(), rec);
@@ -760,12 +1021,37 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
     if (n == -1 || n == -3) return loop.siteFault(" has no GT field");
     if (n <= 0 || n % ns != 0 || static_cast<int>(rec->n_sample) != ns)
       return loop.siteFault(": its GT field could not be read");
+    const int width = n / ns;
+    const uint32_t nAllele = rec->n_allele;
+    int by = loop.declaredTest();
+    if (by == kReasons && (loop.options.minMaf > 0 || loop.options.maxMissingGiven)) {
+      // The kept samples' copies, for the tests of frequency and missingness;
+      // alleles beyond those declared are left to the count below to refuse.
+      if (loop.tally.size() < nAllele) loop.tally.resize(nAllele);
+      std::fill(loop.tally.begin(), loop.tally.begin() + nAllele, 0);
+      int64_t missing = 0, copies = 0;
+      for (int s = 0; s < ns; ++s) {
+        if (popOf[static_cast<size_t>(s)] == 0) continue;
+        const int32_t* g = gt + static_cast<ptrdiff_t>(s) * width;
+        for (int k = 0; k < width && g[k] != bcf_int32_vector_end; ++k) {
+          ++copies;
+          if (g[k] < 2) {
+            ++missing;
+          } else if (static_cast<uint32_t>(g[k] >> 1) - 1 < nAllele) {
+            ++loop.tally[static_cast<uint32_t>(g[k] >> 1) - 1];
+          }
+        }
+      }
+      by = loop.copiesTest(loop.tally.data(), nAllele, missing, copies);
+    }
+    if (by != kReasons) {
+      ++loop.leftOut[by];
+      continue;
+    }
     if (rec->rid != ploidyRid) {
       ploidyRid = rec->rid;
       free = freePloidy(bcf_seqname_safe(file.header(), rec));
     }
-    const int width = n / ns;
-    const uint32_t nAllele = rec->n_allele;
     loop.startSite(nAllele);
     for (int s = 0; s < ns; ++s) {
       const int32_t p = popOf[static_cast<size_t>(s)];
@@ -913,6 +1199,10 @@ Fault readInfoCounts(SiteLoop& loop, const std::vector<std::string>& pops) {
                             (file.badCount() == CountText::TooLarge ? " is more than 2147483647"
                                                                     : " is not a whole number"));
     const uint32_t nAllele = file.record()->n_allele;
+    if (const int by = loop.declaredTest(); by != kReasons) {
+      ++loop.leftOut[by];
+      continue;
+    }
     loop.startSite(nAllele);
     for (int32_t p = 1; p <= npops; ++p) {
       const std::string& ac = acTags[static_cast<size_t>(p - 1)];
@@ -947,6 +1237,21 @@ Fault readInfoCounts(SiteLoop& loop, const std::vector<std::string>& pops) {
     }
     // REF then ALT in order, each only when some population carries it.
     std::sort(loop.order.begin(), loop.order.end());
+    if (loop.options.minMaf > 0) {
+      if (loop.tally.size() < loop.order.size()) loop.tally.resize(loop.order.size());
+      for (size_t i = 0; i < loop.order.size(); ++i) {
+        const int64_t* r = loop.counts.data() +
+                           static_cast<size_t>(loop.rowOf[static_cast<size_t>(loop.order[i])]) *
+                               static_cast<size_t>(npops);
+        loop.tally[i] = 0;
+        for (int32_t p = 0; p < npops; ++p) loop.tally[i] += r[p];
+      }
+      if (const int by = loop.copiesTest(loop.tally.data(), loop.order.size(), 0, 0);
+          by != kReasons) {
+        ++loop.leftOut[by];
+        continue;
+      }
+    }
     if (Fault f = loop.addLocus()) return f;
     ++loop.sites;
   }
@@ -954,11 +1259,90 @@ Fault readInfoCounts(SiteLoop& loop, const std::vector<std::string>& pops) {
   return std::nullopt;
 }
 
+// Names joined by ", ".
+std::string nameList(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+  return s;
+}
+
+// The samples that --samples or --samples-file choose: chosen[s] for sample
+// s in column order.  Samples left out, and with --force-samples those
+// named that the file lacks, are named in notes.
+Fault chooseSamples(const VcfFile& file, const VcfOptions& options, std::vector<uint8_t>& chosen,
+                    std::vector<std::string>& notes) {
+  const int ns = file.samples();
+  chosen.assign(static_cast<size_t>(ns), 1);
+  if (options.samples.empty() && options.samplesFile.empty()) return std::nullopt;
+  const bool fromFile = options.samples.empty();
+  const char* option = fromFile ? "--samples-file" : "--samples";
+  std::string text = fromFile ? options.samplesFile : options.samples;
+  const bool exclude = !text.empty() && text[0] == '^';
+  if (exclude) text.erase(0, 1);
+  std::vector<std::string> names;
+  if (fromFile) {
+    std::FILE* f = std::fopen(text.c_str(), "r");
+    if (!f) {
+      const int error = errno;
+      return faultAt(0, 0, "could not open samples file \"" + text + "\": " +
+                               std::strerror(error));
+    }
+    char* buf = nullptr;
+    size_t cap = 0;
+    ssize_t got;
+    while ((got = ::getline(&buf, &cap, f)) >= 0) {
+      std::string line(buf, static_cast<size_t>(got));
+      if (names.empty() && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
+      std::string name(trimBlanks(line));
+      while (!name.empty() && (name.back() == '\r' || name.back() == '\n')) name.pop_back();
+      name = std::string(trimBlanks(name));
+      if (!name.empty() && name[0] != '#') names.push_back(std::move(name));
+    }
+    std::free(buf);
+    std::fclose(f);
+  } else {
+    for (size_t from = 0;;) {
+      const size_t comma = text.find(',', from);
+      names.push_back(text.substr(from, comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+  std::unordered_map<std::string, int> column;
+  for (int s = 0; s < ns; ++s) column.emplace(file.sample(s), s);
+  std::vector<std::string> absent;
+  if (!exclude) chosen.assign(static_cast<size_t>(ns), 0);
+  for (const std::string& name : names) {
+    auto it = column.find(name);
+    if (it == column.end()) {
+      if (!options.forceSamples)
+        return faultAt(0, 0, std::string(option) + ": sample " + name +
+                                 " is not in the file (--force-samples reads the others)");
+      absent.push_back(name);
+      continue;
+    }
+    chosen[static_cast<size_t>(it->second)] = exclude ? 0 : 1;
+  }
+  if (!absent.empty())
+    notes.push_back(std::string(option) + " names " + std::to_string(absent.size()) +
+                    (absent.size() == 1 ? " sample" : " samples") +
+                    " not in the file: " + nameList(absent));
+  std::vector<std::string> out;
+  for (int s = 0; s < ns; ++s)
+    if (!chosen[static_cast<size_t>(s)]) out.push_back(file.sample(s));
+  if (static_cast<int>(out.size()) == ns)
+    return faultAt(0, 0, std::string(option) + " leaves no sample of the file");
+  if (!out.empty())
+    notes.push_back(std::to_string(out.size()) + (out.size() == 1 ? " sample" : " samples") +
+                    " left out by " + option + ": " + nameList(out));
+  return std::nullopt;
+}
+
 // Maps the file's samples to the map's populations: popOf[s] for sample s
 // in column order, 0 for a sample left out.  A map sample missing from the
 // file is a fault, named by the population when none of it is there.
-Fault mapSamples(const VcfFile& file, PopMap& map, std::vector<int32_t>& popOf,
-                 int64_t& leftOut) {
+Fault mapSamples(const VcfFile& file, PopMap& map, const std::vector<uint8_t>& chosen,
+                 std::vector<int32_t>& popOf, int64_t& leftOut) {
   const int ns = file.samples();
   popOf.assign(static_cast<size_t>(ns), 0);
   std::vector<bool> popSeen(map.pops.size(), false);
@@ -966,11 +1350,12 @@ Fault mapSamples(const VcfFile& file, PopMap& map, std::vector<int32_t>& popOf,
   for (int s = 0; s < ns; ++s) {
     auto it = map.bySample.find(file.sample(s));
     if (it == map.bySample.end()) {
-      ++leftOut;
+      if (chosen[static_cast<size_t>(s)]) ++leftOut;
       continue;
     }
     MapEntry& e = map.entries[it->second];
     e.inFile = true;
+    if (!chosen[static_cast<size_t>(s)]) continue;  // left out by --samples, and named so
     popOf[static_cast<size_t>(s)] = e.pop;
     popSeen[static_cast<size_t>(e.pop - 1)] = true;
   }
@@ -991,7 +1376,7 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
   VcfFile file;
   if (Fault f = file.open(fp, indexName, options)) return *f;
   CountBuilder builder;
-  SiteLoop loop(file, builder, options.region);
+  SiteLoop loop(file, builder, options);
   const int ns = file.samples();
   std::vector<std::string> notes;
   if (!file.threadsNote().empty()) notes.push_back(file.threadsNote());
@@ -1002,9 +1387,11 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
                                ": give their populations with --popmap FILE");
     PopMap map;
     if (Fault f = readPopMap(options.popmap, map)) return *f;
+    std::vector<uint8_t> chosen;
+    if (Fault f = chooseSamples(file, options, chosen, notes)) return *f;
     std::vector<int32_t> popOf;
     int64_t leftOut = 0;
-    if (Fault f = mapSamples(file, map, popOf, leftOut)) return *f;
+    if (Fault f = mapSamples(file, map, chosen, popOf, leftOut)) return *f;
     for (const std::string& pop : map.pops) builder.addPopulation(pop);
     loop.npops = builder.populations();
     if (Fault f = readGenotypes(loop, popOf, notes)) return *f;
@@ -1017,12 +1404,19 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
       return faultAt(0, 0,
                      "the file has no samples: leave out --popmap to read its INFO "
                      "AC_<population> and AN_<population>");
+    if (options.maxMissingGiven)
+      return faultAt(0, 0, "--max-missing needs genotypes, and the file has no samples");
+    if (!options.samples.empty() || !options.samplesFile.empty())
+      return faultAt(0, 0,
+                     std::string(options.samples.empty() ? "--samples-file" : "--samples") +
+                         " chooses samples, and the file has none");
     std::vector<std::string> pops;
     if (Fault f = infoPopulations(file.header(), pops)) return *f;
     for (const std::string& pop : pops) builder.addPopulation(pop);
     loop.npops = builder.populations();
     if (Fault f = readInfoCounts(loop, pops)) return *f;
   }
+  if (const std::string note = loop.leftOutNote(); !note.empty()) notes.push_back(note);
   ReadOutcome r = finishOutcome(builder, rec);
   if (r.ok) {
     r.notes = std::move(notes);

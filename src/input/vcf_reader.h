@@ -1,7 +1,8 @@
 // The VCF and BCF reader (plain, bgzipped, indexed or not), through htslib.
-// Each site is a locus named "chrom:pos" (pos from 1, as the file writes
-// it; the ID column is not used, since most files leave it "." or repeat
-// it).  Samples belong to populations by a population map (sample, tab,
+// Each site is a locus named by its ID column, or, where that is ".", by
+// "chrom:pos" (pos from 1, as the file writes it), with ":2", ":3" ... for
+// the further sites kept at one position.  Faults name a site by
+// "chrom:pos" always.  Samples belong to populations by a population map (sample, tab,
 // population); samples not in the map are left out, with a note.
 // Sites-only files whose INFO holds AC_<pop> and AN_<pop> per population
 // (as `bcftools +fill-tags -- -S groups -t AC,AN` writes them) are read as
@@ -27,6 +28,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
@@ -35,9 +37,32 @@ struct hFILE;  // htslib's stream (htslib/hfile.h)
 
 struct VcfOptions {
   std::string popmap;  // the population map; empty for a sites-only file
-  std::string region;  // chr, chr:from-to; needs an index
+  std::string region;  // chr, chr:from-to, a comma list of them; needs an index
   bool regionGiven = false;  // a region was asked for, even an empty one
+  std::string regionsFile;   // chrom<TAB>from<TAB>to lines, or chrom; needs an index
   int threads = 0;     // htslib's decompression threads (0 or less: none)
+  // The sites kept, as bcftools view chooses them; each site left out is
+  // counted, by the first test it fails in this order, in a note.
+  std::vector<std::string> applyFilters;  // FILTER is one of these ("." or PASS too)
+  bool snpsOnly = false;   // every allele, REF and ALTs, one base; at least one ALT
+  bool biallelic = false;  // exactly two alleles declared (REF and one ALT)
+  double minMaf = 0;       // the share of copies not of the commonest allele, pooled
+  double maxMissing = 1;   // the share of the kept samples' copies that are missing
+  bool maxMissingGiven = false;
+  // The samples read, as bcftools names them: a comma list, or a file of
+  // one sample a line; "^" before either reads all samples but those.  A
+  // sample named that the file lacks is a fault, or with forceSamples a
+  // note.
+  std::string samples;
+  std::string samplesFile;
+  bool forceSamples = false;
+
+  // The first option given that reads only VCF/BCF files, by its name
+  // ("--popmap"); empty when none is.
+  std::string firstGiven() const;
+  // The files these options read besides the data (the population map, the
+  // samples file, the regions file), so that no output overwrites them.
+  std::vector<std::string> files() const;
 };
 
 // What is wrong with the text of a region: it is empty, or its positions
@@ -47,6 +72,9 @@ struct VcfOptions {
 // that is not positions may be part of a sequence's name, and is left to
 // htslib.
 std::string regionTextProblem(const std::string& region);
+
+// The regions of a comma list, as bcftools separates them.
+std::vector<std::string> splitRegions(const std::string& list);
 
 // Reads the VCF or BCF file `fileName` ("-": standard input) into `rec`
 // (fresh from newSampleData).  Faults name the site ("site chr1:100: ...")

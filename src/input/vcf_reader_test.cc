@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         // number, the others are numbered as they first appear.
         GenotypeCase{"MultiAllelic",
                      "chr2\t9\trs1\tA\tC,GT,<DEL>\t.\t.\t.\tGT\t2/0\t0/2\t3/3\t./2\n",
-                     "chr2:9 GT,A,<DEL> pop1=2,2,0 pop2=1,0,2\n", 4, Ploidy::Diploid, false},
+                     "rs1 GT,A,<DEL> pop1=2,2,0 pop2=1,0,2\n", 4, Ploidy::Diploid, false},
         // A site where nothing is called is a locus without alleles.
         GenotypeCase{"NothingCalled",
                      "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t./.\t./.\t./.\t./.\n"
@@ -535,6 +535,13 @@ TEST(VcfRegion, ReadsOnlyTheRegionThroughEachKindOfIndex) {
       {"chr1:3000-0", "--region chr1:3000-0: positions start at 1"},
       {"chr1:5-1", "--region chr1:5-1 ends before it starts"},
       {"", "--region is empty: give chr, chr:from or chr:from-to"},
+      // A comma list: in the file's order, overlaps merged, each site once.
+      {"chr2,chr1:150-250", "chr1:200 G,T pop1=3,1 pop2=1,3\nchr2:50 G,A pop1=3,1 pop2=0,2\n"},
+      {"chr1:150-250,chr1,chr1:100-100",
+       "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\n"},
+      {"chr1:300-400,chr1:500-600", "no sites in region chr1:300-400,chr1:500-600"},
+      {"chr1:100-100,chr7", "--region chr7 names no sequence of the file"},
+      {"chr1,", "--region is empty: give chr, chr:from or chr:from-to"},
   };
   for (const std::string* path : {&tbi.path, &csi.path, &bcfFile.path}) {
     for (const auto& c : cases) {
@@ -547,6 +554,48 @@ TEST(VcfRegion, ReadsOnlyTheRegionThroughEachKindOfIndex) {
       EXPECT_EQ(r.ok ? dump(r, *rec) : faultWords(r.fault), c.expected)
           << *path << " " << c.region;
       EXPECT_FALSE(r.fault.placed);
+    }
+  }
+}
+
+TEST(VcfRegion, ARegionsFileThroughEachKindOfIndex) {
+  TempFile text(kThreeSites), tbi(""), csi(""), bcfFile(""), map(kTwoPops);
+  encode(text.path, tbi.path, "wz");
+  encode(text.path, csi.path, "wz");
+  encode(text.path, bcfFile.path, "wb");
+  ASSERT_EQ(tbx_index_build(tbi.path.c_str(), 0, &tbx_conf_vcf), 0);
+  ASSERT_EQ(bcf_index_build(csi.path.c_str(), 14), 0);
+  ASSERT_EQ(bcf_index_build(bcfFile.path.c_str(), 14), 0);
+  struct {
+    std::string lines;
+    std::string expected;  // dump(), or the fault's words without the file's name
+  } cases[] = {
+      // From and to from 1 and inclusive, as bcftools reads them.
+      {"chr1\t100\t100\n", "chr1:100 A,C pop1=3,1 pop2=0,3\n"},
+      {"# sites\nchr2\n\nchr1\t200\t200\r\n",
+       "chr1:200 G,T pop1=3,1 pop2=1,3\nchr2:50 G,A pop1=3,1 pop2=0,2\n"},
+      {"chr1\t101\t199\n", "no sites in the regions of "},
+      {"chr7\n", "line 1: sequence chr7 is not in the file"},
+      {"chr1\t0\t100\n",
+       "line 1: expected chrom, or chrom<TAB>from<TAB>to with positions from 1, the end not "
+       "before the start"},
+      {"chr1\t100\n",
+       "line 1: expected chrom, or chrom<TAB>from<TAB>to with positions from 1, the end not "
+       "before the start"},
+      {"\n", "names no region"},
+  };
+  for (const std::string* path : {&tbi.path, &csi.path, &bcfFile.path}) {
+    for (const auto& c : cases) {
+      TempFile regions(c.lines);
+      VcfOptions o;
+      o.popmap = map.path;
+      o.regionsFile = regions.path;
+      Record rec;
+      const ReadOutcome r = readVcf(path->c_str(), o, *rec);
+      std::string got = r.ok ? dump(r, *rec) : faultWords(r.fault);
+      for (const std::string& name : {"regions file " + regions.path + " ", regions.path})
+        if (const size_t at = got.find(name); at != std::string::npos) got.erase(at, name.size());
+      EXPECT_EQ(got, c.expected) << *path << " " << c.lines;
     }
   }
 }
@@ -770,5 +819,202 @@ TEST(VcfPipe, ReadThroughAPipeWithoutNamingTheFormat) {
     EXPECT_EQ(dump(r, *rec), kAllThree) << *path;
   }
 }
+
+
+// -------------------------------------------------------------------------
+// Choosing sites as bcftools view does, and naming them.
+
+// Five sites: PASS, a filter, no filter given; one base each or not; two
+// alleles declared or three; rare and common; called and missing.
+const char kChoiceHeader[] = "##FILTER=<ID=q10,Description=\"low\">\n";
+const char kChoiceSites[] =
+    "chr1\t100\trs1\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+    "chr1\t200\t.\tG\tT\t.\tq10\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
+    "chr1\t300\t.\tG\tTA\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
+    "chr1\t400\t.\tG\tT,C\t.\t.\t.\tGT\t0/0\t0/0\t0/0\t0/2\n"
+    "chr1\t500\t.\tG\tT\t.\t.\t.\tGT\t./.\t./.\t0/0\t0/1\n";
+
+struct ChoiceCase {
+  const char* name;
+  VcfOptions options;
+  std::string loci;  // the loci kept, by name
+  std::string note;  // the note of those left out; empty: none
+};
+
+VcfOptions choice(void (*set)(VcfOptions&)) {
+  VcfOptions o;
+  set(o);
+  return o;
+}
+
+class VcfSiteChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(VcfSiteChoice, KeepsTheSitesAndCountsThoseLeftOut) {
+  const ChoiceCase& c = GetParam();
+  std::string text = vcf(kFour, kChoiceSites);
+  text.insert(text.find("#CHROM"), kChoiceHeader);
+  Record rec;
+  const ReadOutcome r = readText(text, kTwoPops, rec, c.options);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  std::string loci;
+  for (int l = 1; l <= rec->nloci; ++l) loci += r.names.loci[static_cast<size_t>(l)] + " ";
+  EXPECT_EQ(loci, c.loci);
+  EXPECT_EQ(r.notes, c.note.empty() ? std::vector<std::string>{}
+                                    : std::vector<std::string>{c.note});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VcfChoices, VcfSiteChoice,
+    ::testing::Values(
+        ChoiceCase{"All", {}, "rs1 chr1:200 chr1:300 chr1:400 chr1:500 ", ""},
+        ChoiceCase{"PassOrNone",
+                   choice([](VcfOptions& o) { o.applyFilters = {"PASS", "."}; }),
+                   "rs1 chr1:300 chr1:400 chr1:500 ", "1 site left out: 1 by --apply-filters"},
+        ChoiceCase{"OneFilter", choice([](VcfOptions& o) { o.applyFilters = {"q10"}; }),
+                   "chr1:200 ", "4 sites left out: 4 by --apply-filters"},
+        ChoiceCase{"SnpsOnly", choice([](VcfOptions& o) { o.snpsOnly = true; }),
+                   "rs1 chr1:200 chr1:400 chr1:500 ", "1 site left out: 1 by --snps-only"},
+        ChoiceCase{"Biallelic", choice([](VcfOptions& o) { o.biallelic = true; }),
+                   "rs1 chr1:200 chr1:300 chr1:500 ", "1 site left out: 1 by --biallelic"},
+        // chr1:400 has 1 copy in 8 not of G (0.125); chr1:500 1 in 4 called.
+        ChoiceCase{"MinMaf", choice([](VcfOptions& o) { o.minMaf = 0.2; }),
+                   "rs1 chr1:200 chr1:300 chr1:500 ", "1 site left out: 1 by --min-maf"},
+        ChoiceCase{"MinMafAtTheShare", choice([](VcfOptions& o) { o.minMaf = 0.125; }),
+                   "rs1 chr1:200 chr1:300 chr1:400 chr1:500 ", ""},
+        // chr1:500 misses 4 copies of 8.
+        ChoiceCase{"MaxMissing",
+                   choice([](VcfOptions& o) {
+                     o.maxMissing = 0.4;
+                     o.maxMissingGiven = true;
+                   }),
+                   "rs1 chr1:200 chr1:300 chr1:400 ", "1 site left out: 1 by --max-missing"},
+        ChoiceCase{"MaxMissingAtTheShare",
+                   choice([](VcfOptions& o) {
+                     o.maxMissing = 0.5;
+                     o.maxMissingGiven = true;
+                   }),
+                   "rs1 chr1:200 chr1:300 chr1:400 chr1:500 ", ""},
+        // A site is counted once, by the first test it fails.
+        ChoiceCase{"ReasonsInOrder",
+                   choice([](VcfOptions& o) {
+                     o.applyFilters = {"q10"};
+                     o.snpsOnly = o.biallelic = true;
+                     o.minMaf = 0.2;
+                   }),
+                   "chr1:200 ", "4 sites left out: 4 by --apply-filters"},
+        // As in bcftools, PASS and "." each stand for both.
+        ChoiceCase{"PassMeansNoneToo", choice([](VcfOptions& o) { o.applyFilters = {"PASS"}; }),
+                   "rs1 chr1:300 chr1:400 chr1:500 ", "1 site left out: 1 by --apply-filters"},
+        ChoiceCase{"EachReason",
+                   choice([](VcfOptions& o) {
+                     o.applyFilters = {".", "PASS"};
+                     o.snpsOnly = o.biallelic = true;
+                     o.maxMissing = 0.25;
+                     o.maxMissingGiven = true;
+                   }),
+                   "rs1 ",
+                   "4 sites left out: 1 by --apply-filters, 1 by --snps-only, 1 by "
+                   "--biallelic, 1 by --max-missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VcfSiteChoice, EverySiteLeftOutIsAFault) {
+  Record rec;
+  VcfOptions o;
+  o.minMaf = 0.6;
+  const ReadOutcome r = readText(vcf(kFour, kChoiceSites), kTwoPops, rec, o);
+  EXPECT_EQ(faultText(r), "every site was left out: 5 by --min-maf");
+}
+
+TEST(VcfSiteChoice, SitesOnlyFilesByTheirCounts) {
+  const std::string info =
+      "chr1\t100\t.\tA\tC\t.\t.\tAN_pop1=4;AN_pop2=4;AC_pop1=0;AC_pop2=1\n"
+      "chr1\t200\t.\tG\tT\t.\t.\tAN_pop1=4;AN_pop2=4;AC_pop1=1;AC_pop2=3\n";
+  Record rec;
+  VcfOptions o;
+  o.minMaf = 0.2;
+  const ReadOutcome r = readText(sitesOnly("", info), "", rec, o);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(dump(r, *rec), "chr1:200 G,T pop1=3,1 pop2=1,3\n");
+  EXPECT_EQ(r.notes, std::vector<std::string>{"1 site left out: 1 by --min-maf"});
+  Record other;
+  o = VcfOptions{};
+  o.maxMissingGiven = true;
+  EXPECT_EQ(faultText(readText(sitesOnly("", info), "", other, o)),
+            "--max-missing needs genotypes, and the file has no samples");
+}
+
+TEST(VcfLocusNames, IdOrPlaceNumberedAtOnePosition) {
+  const std::string sites =
+      "chr1\t100\trs7\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+      "chr1\t100\t.\tA\tAT\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+      "chr1\t100\t.\tA\tG\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+      "chr1\t200\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n"
+      "chr2\t200\t.\tG\tT\t.\t.\t.\tGT\t0/0\t0/1\t1/1\t0/1\n";
+  Record rec;
+  const ReadOutcome r = readText(vcf(kFour, sites), kTwoPops, rec);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(r.names.loci, (std::vector<std::string>{"", "rs7", "chr1:100:2", "chr1:100:3",
+                                                    "chr1:200", "chr2:200"}));
+}
+
+// -------------------------------------------------------------------------
+// Choosing samples as bcftools does.
+
+struct SampleChoiceCase {
+  const char* name;
+  std::string samples;      // --samples
+  std::string fileLines;    // --samples-file's lines (none: not given)
+  bool force;
+  std::string expected;     // dump(), or the fault's words
+  std::vector<std::string> notes;
+};
+
+class VcfSampleChoice : public ::testing::TestWithParam<SampleChoiceCase> {};
+
+TEST_P(VcfSampleChoice, CountsOnlyTheSamplesChosen) {
+  const SampleChoiceCase& c = GetParam();
+  VcfOptions o;
+  o.samples = c.samples;
+  o.forceSamples = c.force;
+  std::optional<TempFile> list;
+  if (!c.fileLines.empty()) {
+    const bool exclude = c.fileLines[0] == '^';
+    list.emplace(c.fileLines.substr(exclude ? 1 : 0));
+    o.samplesFile = (exclude ? "^" : "") + list->path;
+  }
+  Record rec;
+  const ReadOutcome r = readText(
+      vcf(kFour, "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"), kTwoPops, rec, o);
+  EXPECT_EQ(r.ok ? dump(r, *rec) : faultText(r), c.expected);
+  if (r.ok) {
+    EXPECT_EQ(r.notes, c.notes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VcfSamples, VcfSampleChoice,
+    ::testing::Values(
+        SampleChoiceCase{"All", "", "", false, "chr1:100 A,C pop1=3,1 pop2=0,4\n", {}},
+        SampleChoiceCase{"List", "ind1,ind3", "", false, "chr1:100 A,C pop1=1,1 pop2=0,2\n",
+                         {"2 samples left out by --samples: ind2, ind4"}},
+        SampleChoiceCase{"AllBut", "^ind1", "", false, "chr1:100 A,C pop1=2,0 pop2=0,4\n",
+                         {"1 sample left out by --samples: ind1"}},
+        SampleChoiceCase{"File", "", "ind2\n ind4\r\n\n", false,
+                         "chr1:100 A,C pop1=2,0 pop2=0,2\n",
+                         {"2 samples left out by --samples-file: ind1, ind3"}},
+        SampleChoiceCase{"FileAllBut", "", "^ind2\nind4\n", false,
+                         "chr1:100 A,C pop1=1,1 pop2=0,2\n",
+                         {"2 samples left out by --samples-file: ind2, ind4"}},
+        SampleChoiceCase{"NotInTheFile", "ind1,ind9", "", false,
+                         "--samples: sample ind9 is not in the file (--force-samples reads the "
+                         "others)",
+                         {}},
+        SampleChoiceCase{"NotInTheFileForced", "ind1,ind9,ind8", "", true,
+                         "chr1:100 A,C pop1=1,1 pop2=0,0\n",
+                         {"--samples names 2 samples not in the file: ind9, ind8",
+                          "3 samples left out by --samples: ind2, ind3, ind4"}},
+        SampleChoiceCase{"NoneLeft", "^ind1,ind2,ind3,ind4", "", false,
+                         "--samples leaves no sample of the file", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
