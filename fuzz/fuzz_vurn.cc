@@ -85,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((row.status == "unreadable") == read) fault("the two faces disagree on reading");
   if (row.estimated != (read && afterSearch == afterRead))
     fault("the two faces disagree on the estimate");
-  const std::string tsv = tsvRow(row);
+  const std::string tsv = tsvRow(estimatesTable({row}, {}), 0);
   size_t tabs = 0, feeds = 0;
   for (char c : tsv) {
     tabs += c == '\t';
     feeds += c == '\n';
   }
   if (tabs != 8 || feeds != 1 || tsv.back() != '\n') fault("a TSV row that is not one row");
-  const auto parsed = nlohmann::json::parse(jsonRows({row}), nullptr, false);
+  const auto parsed = nlohmann::json::parse(jsonTable(estimatesTable({row}, {})), nullptr, false);
   if (parsed.is_discarded() || parsed.size() != 1) fault("JSON that does not read back");
 
   // Bytes that show VCF go through the command line's path as a VCF too
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (showsVcf(data, size)) {
     ReadOptions vcf;
     vcf.format = DataFormat::Vcf;
-    const std::string vcfRow = tsvRow(analyseBytes("fuzz.vcf", data, size, vcf));
+    const std::string vcfRow =
+        tsvRow(estimatesTable({analyseBytes("fuzz.vcf", data, size, vcf)}, {}), 0);
     size_t vcfTabs = 0;
     for (char c : vcfRow) vcfTabs += c == '\t';
     if (vcfTabs != 8 || vcfRow.back() != '\n') fault("a VCF's TSV row that is not one row");
