@@ -676,20 +676,32 @@ TEST(PlotSvg, RendersWithRsvgConvert) {
 // are installed: 1717 pairs of populations lie above the interval, and are
 // drawn and counted as such; no pair is left grey; every name is shown.
 // With VURN_PLOT_DIR set, the pictures are left there to look at.
-TEST(PlotSvg, EHGDP) {
-  if (std::system("Rscript -e 'suppressMessages(library(adegenet))' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "R with adegenet is not installed";
+// The row of one of adegenet's data sets, written as a count table by R and
+// estimated with pairs, per-locus estimates and the curve; skips the test
+// when R or adegenet is missing.
+#define ADEGENET_ROW(dataset, r)                                                              \
+  if (std::system("Rscript -e 'suppressMessages(library(adegenet))' >/dev/null 2>&1") != 0) \
+    GTEST_SKIP() << "R with adegenet is not installed";                                      \
+  ResultRow r = adegenetRow(dataset);                                                         \
+  ASSERT_TRUE(r.estimated) << r.status
+
+ResultRow adegenetRow(const char* dataset) {
   const std::string table = writeTempFile("");
-  const std::string command = "Rscript '" VURN_SOURCE_DIR "/tools/adegenet_counts.R' eHGDP '" +
-                              table + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string command = std::string("Rscript '" VURN_SOURCE_DIR
+                                          "/tools/adegenet_counts.R' ") +
+                              dataset + " '" + table + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
   StatisticsAsked asked;
   asked.pairwise = true;
   asked.perLocus = true;
   asked.curve = true;
   ResultRow r = analyseFile(table, ReadOptions{}, asked);
   std::remove(table.c_str());
-  ASSERT_TRUE(r.estimated) << r.status;
+  return r;
+}
+
+TEST(PlotSvg, EHGDP) {
+  ADEGENET_ROW("eHGDP", r);
   r.file = "/somewhere/eHGDP.tsv";
   ASSERT_EQ(r.populationNames.size(), 79u);
   for (bool cluster : {false, true}) {
@@ -724,20 +736,7 @@ namespace {
 // are installed: every pair's number is in its cell, the 18 pairs above the
 // interval marked as such, the title the file's own name.
 TEST(PlotSvg, Nancycats) {
-  if (std::system("Rscript -e 'suppressMessages(library(adegenet))' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "R with adegenet is not installed";
-  const std::string table = writeTempFile("");
-  const std::string command = "Rscript '" VURN_SOURCE_DIR
-                              "/tools/adegenet_counts.R' nancycats '" +
-                              table + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  StatisticsAsked asked;
-  asked.pairwise = true;
-  asked.perLocus = true;
-  asked.curve = true;
-  ResultRow r = analyseFile(table, ReadOptions{}, asked);
-  std::remove(table.c_str());
-  ASSERT_TRUE(r.estimated) << r.status;
+  ADEGENET_ROW("nancycats", r);
   r.file = "/data/cats/nancycats.tsv";
   ASSERT_EQ(r.populationNames.size(), 17u);
   const std::string svg = plotSvg({r}, PlotOptions{});
