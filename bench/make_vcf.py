@@ -11,8 +11,16 @@ of sites carry a second ALT allele and 1% of genotypes are missing.
 Samples are listed population by population in the map but interleaved in
 the file's columns, so the reader's mapping is exercised.
 
+--chromosomes K spreads the sites over chr1..chrK (the first sites % K
+chromosomes one site more), each its own run of sites in the file;
+--length L makes each chromosome L positions long (declared in its contig
+line) with the sites spaced evenly from position 1, L / (its sites) apart.
+Without --length, sites are 100 positions apart.
+
     bench/make_vcf.py --sites 100000 --samples 500 --pops 20 --map map.tsv \\
         | bgzip > file.vcf.gz
+    bench/make_vcf.py --sites 3000 --samples 40 --pops 4 --chromosomes 3 \\
+        --length 3000000 --map map.tsv | bgzip > three.vcf.gz
 
 The output depends only on the arguments (--seed included).
 """
@@ -28,10 +36,24 @@ def main():
     ap.add_argument("--samples", type=int, default=500)
     ap.add_argument("--pops", type=int, default=20)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--chromosomes", type=int, default=1)
+    ap.add_argument("--length", type=int, help="positions per chromosome")
     ap.add_argument("--map", required=True, help="where to write the population map")
     a = ap.parse_args()
     if a.sites < 1 or a.pops < 1 or a.samples < a.pops:
         ap.error("need at least one site, one population and a sample per population")
+    if a.chromosomes < 1 or a.chromosomes > a.sites:
+        ap.error("need between one chromosome and one per site")
+    # Sites on each chromosome, their spacing and the chromosome's length.
+    per_chrom = [a.sites // a.chromosomes + (1 if c < a.sites % a.chromosomes else 0)
+                 for c in range(a.chromosomes)]
+    if a.length is not None and a.length < max(per_chrom):
+        ap.error("--length leaves less than one position per site")
+    step = [a.length // n if a.length is not None else 100 for n in per_chrom]
+    length = [a.length if a.length is not None else n * 100 + 100 for n in per_chrom]
+    # Where each site goes: chromosome name and position.
+    place = [("chr%d" % (c + 1), j * step[c] + 1)
+             for c in range(a.chromosomes) for j in range(per_chrom[c])]
 
     rng = random.Random(a.seed)
     names = ["s%05d" % i for i in range(a.samples)]
@@ -46,7 +68,8 @@ def main():
 
     out = sys.stdout
     out.write("##fileformat=VCFv4.2\n")
-    out.write("##contig=<ID=chr1,length=%d>\n" % (a.sites * 100 + 100))
+    for c in range(a.chromosomes):
+        out.write("##contig=<ID=chr%d,length=%d>\n" % (c + 1, length[c]))
     out.write('##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n')
     out.write("#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t" + "\t".join(names) + "\n")
 
@@ -87,8 +110,8 @@ def main():
             w = [x * keep for x in w] + [missing]
             for i, gt in zip(members[p], rng.choices(calls, weights=w, k=len(members[p]))):
                 cols[i] = gt
-        chunk.append("chr1\t%d\t.\t%s\t%s\t.\t.\t.\tGT\t%s\n"
-                     % (s * 100 + 1, bases[ref], ",".join(bases[b] for b in alts), "\t".join(cols)))
+        chunk.append("%s\t%d\t.\t%s\t%s\t.\t.\t.\tGT\t%s\n"
+                     % (place[s][0], place[s][1], bases[ref], ",".join(bases[b] for b in alts), "\t".join(cols)))
         if len(chunk) >= 1000:
             out.write("".join(chunk))
             chunk = []
