@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <memory>
+#include <numeric>
+#include <functional>
 
 #include "estimate/estimate.h"
 #include "estimate/bootstrap.h"
@@ -18,6 +20,10 @@
 #include "estimate/pairwise.h"
 #include "estimate/log_likelihood.h"
 #include "estimate/per_locus.h"
+#include "estimate/data_summary.h"
+#include "estimate/count_histogram.h"
+#include "estimate/pole_grid.h"
+#include "input/record_loci.h"
 #include "estimate/tables.h"
 #include "estimate/windows.h"
 #include "base/number_format.h"
@@ -57,15 +63,12 @@ LoadedFile load(const std::string& shownName, Read read) {
 // The log-likelihood on 121 points of theta over the range that shows the
 // estimate and its intervals (the bootstrap's, when known, and the one on
 // log theta at `level`), and at the estimate itself, less its greatest
-// value there.  Empty when memory cannot hold the tables.
-std::vector<CurvePoint> likelihoodCurve(const SampleData& d, const ResultRow& row,
+// value there.  Empty when memory cannot hold it.
+std::vector<CurvePoint> likelihoodCurve(const CountHistogram& h, const ResultRow& row,
                                         double level) {
   std::vector<CurvePoint> curve;
   try {
-    AlleleFreqTable p;
-    SampleSizeTable n;
-    buildAlleleFreqTable(d, p);
-    buildSampleSizeTable(d, n);
+    const HistogramScore score(h);
     const ThetaInterval normal = logThetaInterval(row.theta, row.se, level);
     double low = normal.known ? normal.low : std::nan("");
     double high = normal.known ? normal.high : std::nan("");
@@ -77,7 +80,7 @@ std::vector<CurvePoint> likelihoodCurve(const SampleData& d, const ResultRow& ro
     if (!range.known) return curve;
     std::vector<double> thetas = logSpacedThetas(range.low, range.high, 121);
     thetas.insert(std::upper_bound(thetas.begin(), thetas.end(), row.theta), row.theta);
-    const std::vector<double> values = logLikelihoodCurve(d, p, n, thetas);
+    const std::vector<double> values = logLikelihoodCurve(score, thetas);
     double top = -INFINITY;
     for (double v : values)
       if (std::isfinite(v)) top = std::max(top, v);
@@ -100,6 +103,124 @@ PartResult partOf(std::string name, const ThetaEstimate& e) {
     part.F = correlationF(part.theta);
   }
   return part;
+}
+
+// The statistics asked for, from the data's summary (and, for resampling
+// single loci, from its record `rec`, which may be null when the data were
+// not held whole), into `row`, whose reading part is filled.
+ResultRow statisticsOf(const DataSummary& summary, const SampleData* rec,
+                       const StatisticsAsked& asked, WorkProgress* progress, ResultRow row) {
+  const ThetaEstimate e = estimateTheta(summary.whole);
+  row.status = estimateStatusName(e.status);
+  if (e.status == EstimateStatus::OutOfMemory) {
+    row.message = "not enough memory to estimate theta";
+  } else if (e.status == EstimateStatus::Estimated) {
+    row.estimated = true;
+    row.theta = e.theta;
+    row.se = e.se;
+    row.F = correlationF(row.theta);
+  }
+  // A statistic asked for that cannot be made says why, and the run ends
+  // with a non-zero status: never an empty table or blank cells alone.
+  const auto cannot = [&row](const std::string& why) {
+    row.message += (row.message.empty() ? "" : "; ") + why;
+  };
+  const bool byBlocks = asked.blockSize > 0;
+  std::vector<PoleGrid> blocks;
+  if (byBlocks && row.estimated && (asked.jackknife || asked.bootstrap > 0)) {
+    try {
+      blocks = blockGrids(summary, asked.blockSize);
+    } catch (const std::bad_alloc&) {
+      blocks.clear();
+    }
+  }
+  const std::string noLoci = "single loci are resampled from the data held whole; give --block";
+  if (row.bootstrapAsked && row.estimated) {
+    const BootstrapResult b =
+        byBlocks ? bootstrapBlocks(blocks, asked.bootstrap, asked.seed, asked.level, progress)
+        : rec    ? bootstrapTheta(*rec, asked.bootstrap, asked.seed, asked.level, progress)
+                 : BootstrapResult{false, 0, 0, 0, 0, noLoci};
+    row.ciKnown = b.known;
+    row.ciLow = b.low;
+    row.ciHigh = b.high;
+    if (!b.known) cannot("no bootstrap interval: " + b.why);
+  }
+  if (asked.jackknife && row.estimated) {
+    JackknifeResult j;
+    if (byBlocks)
+      j = jackknifeBlocks(blocks, progress);
+    else if (rec)
+      j = jackknifeTheta(*rec, progress);
+    else
+      j.why = noLoci;
+    row.jackknifeKnown = j.known;
+    row.seJackknife = j.se;
+    if (!j.known) cannot("no jackknife standard error: " + j.why);
+  }
+  if (asked.pairwise) {
+    try {
+      row.populationNames.assign(summary.populations.begin() + 1, summary.populations.end());
+      std::string why;
+      const std::vector<PairEstimate> pairs = pairwiseEstimates(summary, progress, &why);
+      if (pairs.empty()) cannot("no pairwise estimates: " + why);
+      row.pairwise.reserve(pairs.size());
+      for (const PairEstimate& p : pairs)
+        row.pairwise.push_back(PairResult{summary.populations[static_cast<size_t>(p.p1)],
+                                          summary.populations[static_cast<size_t>(p.p2)],
+                                          partOf("", p.estimate)});
+    } catch (const std::bad_alloc&) {
+      row.pairwise = {};
+      row.populationNames = {};
+      cannot("no pairwise estimates: not enough memory for the pairs of " +
+             std::to_string(summary.npops()) + " populations");
+    }
+  }
+  if (asked.windowSize > 0) {
+    if (!summary.placed) {
+      row.message = "--window needs the positions of a VCF or BCF file";
+    } else if (windowsWithSites(summary, asked.windowSize, asked.windowStep) > kMaxWindows) {
+      row.message = "the windows that hold sites would be more than " +
+                    std::to_string(kMaxWindows) + ": take a larger step";
+    } else {
+      row.chromosomes = summary.chromosomes;
+      row.chromosomeLengths = summary.chromosomeLengths;
+      row.chromosomeLengths.resize(row.chromosomes.size(), 0);
+      try {
+        for (const WindowEstimate& w :
+             windowEstimates(summary, asked.windowSize, asked.windowStep, progress))
+          row.windows.push_back(WindowResult{summary.chromosomes[static_cast<size_t>(w.chrom)],
+                                             w.start, w.end, w.sites, partOf("", w.estimate)});
+      } catch (const std::bad_alloc&) {
+        row.windows = {};
+        cannot("no windows: not enough memory");
+      }
+    }
+  }
+  if (asked.curve && row.estimated) row.curve = likelihoodCurve(summary.whole, row, asked.level);
+  return row;
+}
+
+// What the statistics keep as the loci pass: the units of windows and
+// blocks, the pairs, and each locus's own estimate.
+SummaryPlan planFor(const StatisticsAsked& asked, std::vector<PartResult>& perLocus) {
+  SummaryPlan plan;
+  int64_t unit = 0;
+  if (asked.windowSize > 0) unit = std::gcd(asked.windowSize, asked.windowStep);
+  if (asked.blockSize > 0) unit = unit > 0 ? std::gcd(unit, asked.blockSize) : asked.blockSize;
+  plan.unitSize = unit;
+  plan.pairs = asked.pairwise;
+  if (asked.perLocus) {
+    const std::function<void(const PartResult&)>* out =
+        asked.perLocusRows ? &asked.perLocusRows : nullptr;
+    plan.perLocus = [out, &perLocus](const LocusView& l, const ThetaEstimate& e) {
+      PartResult part = partOf(std::string(l.name), e);
+      if (out)
+        (*out)(part);
+      else
+        perLocus.push_back(std::move(part));
+    };
+  }
+  return plan;
 }
 
 ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& asked = {},
@@ -130,86 +251,25 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
                   std::to_string(r.summary.npops);
     return row;
   }
-  const ThetaEstimate e = estimateTheta(*f.rec);
-  row.status = estimateStatusName(e.status);
-  if (e.status == EstimateStatus::OutOfMemory) {
-    row.message = "not enough memory to estimate theta";
-  } else if (e.status == EstimateStatus::Estimated) {
-    row.estimated = true;
-    row.theta = e.theta;
-    row.se = e.se;
-    row.F = correlationF(row.theta);
-  }
-  // A statistic asked for that cannot be made says why, and the run ends
-  // with a non-zero status: never an empty table or blank cells alone.
-  const auto cannot = [&row](const std::string& why) {
-    row.message += (row.message.empty() ? "" : "; ") + why;
-  };
-  if (row.bootstrapAsked && row.estimated) {
-    const BootstrapResult b = bootstrapTheta(*f.rec, asked.bootstrap, asked.seed, asked.level, progress);
-    row.ciKnown = b.known;
-    row.ciLow = b.low;
-    row.ciHigh = b.high;
-    if (!b.known) cannot("no bootstrap interval: " + b.why);
-  }
-  if (asked.jackknife && row.estimated) {
-    const JackknifeResult j = jackknifeTheta(*f.rec, progress);
-    row.jackknifeKnown = j.known;
-    row.seJackknife = j.se;
-    if (!j.known) cannot("no jackknife standard error: " + j.why);
-  }
-  if (asked.pairwise) {
+  // Every statistic reads the one summary of the data, built as the loci
+  // pass.
+  DataSummary summary;
+  {
+    SummaryBuilder builder(summary, planFor(asked, row.perLocus));
+    std::string why;
     try {
-      row.populationNames.assign(r.names.populations.begin() + 1, r.names.populations.end());
-      std::string why;
-      const std::vector<PairEstimate> pairs = pairwiseEstimates(*f.rec, progress, &why);
-      if (pairs.empty()) cannot("no pairwise estimates: " + why);
-      row.pairwise.reserve(pairs.size());
-      for (const PairEstimate& p : pairs)
-        row.pairwise.push_back(PairResult{r.names.populations[static_cast<size_t>(p.p1)],
-                                          r.names.populations[static_cast<size_t>(p.p2)],
-                                          partOf("", p.estimate)});
+      why = handOnRecord(*f.rec, r.names, builder);
     } catch (const std::bad_alloc&) {
-      row.pairwise = {};
-      row.populationNames = {};
-      cannot("no pairwise estimates: not enough memory for the pairs of " +
-             std::to_string(f.rec->npops) + " populations");
+      why = "not enough memory for the summary of the data";
+    }
+    if (!why.empty()) {
+      row.status = estimateStatusName(EstimateStatus::OutOfMemory);
+      row.message = why;
+      return row;
     }
   }
-  if (asked.perLocus) {
-    try {
-      const std::vector<ThetaEstimate> loci = perLocusEstimates(*f.rec, progress);
-      for (size_t l = 0; l < loci.size(); ++l)
-        row.perLocus.push_back(partOf(r.names.loci[l + 1], loci[l]));
-    } catch (const std::bad_alloc&) {
-      row.perLocus = {};
-      cannot("no per-locus estimates: not enough memory");
-    }
-  }
-  if (asked.windowSize > 0) {
-    const int32_t chromosomes = static_cast<int32_t>(r.names.chromosomes.size());
-    if (r.names.places.empty()) {
-      row.message = "--window needs the positions of a VCF or BCF file";
-    } else if (windowsWithSites(r.names.places, chromosomes, asked.windowSize,
-                                asked.windowStep) > kMaxWindows) {
-      row.message = "the windows that hold sites would be more than " +
-                    std::to_string(kMaxWindows) + ": take a larger step";
-    } else {
-      row.chromosomes = r.names.chromosomes;
-      row.chromosomeLengths = r.names.chromosomeLengths;
-      row.chromosomeLengths.resize(row.chromosomes.size(), 0);
-      for (const WindowEstimate& w :
-           windowEstimates(*f.rec, r.names.places,
-                           static_cast<int32_t>(r.names.chromosomes.size()), asked.windowSize,
-                           asked.windowStep, progress))
-        row.windows.push_back(WindowResult{r.names.chromosomes[static_cast<size_t>(w.chrom)],
-                                           w.start, w.end, w.sites, partOf("", w.estimate)});
-    }
-  }
-  if (asked.curve && row.estimated) row.curve = likelihoodCurve(*f.rec, row, asked.level);
-  return row;
+  return statisticsOf(summary, f.rec.get(), asked, progress, std::move(row));
 }
-
 }  // namespace
 
 LoadedFile loadFile(const std::string& file, const ReadOptions& options) {

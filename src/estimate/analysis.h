@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ struct StatisticsAsked {
   int64_t windowSize = 0;  // --window SIZE[:STEP]; 0: none
   int64_t windowStep = 0;
   bool curve = false;      // the log-likelihood curve, for --plot
+  // --block SIZE: jackknife and bootstrap resample blocks of SIZE positions
+  // (or, without positions, SIZE sites) instead of single loci; 0: loci.
+  int64_t blockSize = 0;
+  // With perLocus: when given, each locus's row is handed here as it is
+  // made, in file order, instead of being kept in the result row.
+  std::function<void(const PartResult&)> perLocusRows;
 };
 
 struct ResultRow {
