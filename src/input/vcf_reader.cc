@@ -267,17 +267,17 @@ class VcfFile {
         if (const std::string problem = regionTextProblem(piece); !problem.empty())
           return faultAt(0, 0, problem);
     // Threads only help a bgzipped file; htslib refuses them for others.
-    // More threads than the cores the process may use only cost their
-    // start and memory.
-    int threads = options.threads;
+    // Unless told otherwise, every core the process may use decompresses;
+    // more threads than those only cost their start and memory.
     const int cores = static_cast<int>(usableCores());
+    int threads = options.threads > 0 ? options.threads : cores;
     if (threads > cores) {
       threadsNote_ = "--threads " + std::to_string(threads) + " is more than the " +
                      std::to_string(cores) + (cores == 1 ? " core" : " cores") +
                      " this run may use: " + std::to_string(cores) + " used";
       threads = cores;
     }
-    if (threads > 0 && format->compression == bgzf) hts_set_threads(fp_, threads);
+    if (threads > 1 && format->compression == bgzf) hts_set_threads(fp_, threads);
     if (text_) {
       chunk_.resize(size_t{1} << 16);
       hdr_ = readTextHeader();
@@ -466,11 +466,7 @@ class VcfFile {
   // its counts as written (htslib's parse changes the line).
   int parseLine() {
     if (line_.l > kMaxLineLength) return -2;
-    columns_ = 1;
-    for (const char* p = line_.s; (p = static_cast<const char*>(
-                                       std::memchr(p, '\t', line_.l - static_cast<size_t>(p - line_.s))));
-         ++p)
-      ++columns_;
+    columns_ = 1 + static_cast<uint64_t>(std::count(line_.s, line_.s + line_.l, '\t'));
     if (!wholeTags_.empty()) checkCounts();
     return vcf_parse(&line_, hdr_, rec_) == 0 ? 1 : -1;
   }

@@ -41,7 +41,7 @@ struct VcfOptions {
   std::string region;  // chr, chr:from-to, a comma list of them; needs an index
   bool regionGiven = false;  // a region was asked for, even an empty one
   std::string regionsFile;   // chrom<TAB>from<TAB>to lines, or chrom; needs an index
-  int threads = 0;     // htslib's decompression threads (0 or less: none)
+  int threads = 0;     // threads that decompress (0: every core the process may use)
   // The sites kept, as bcftools view chooses them; each site left out is
   // counted, by the first test it fails in this order, in a note.
   std::vector<std::string> applyFilters;  // FILTER is one of these ("." or PASS too)
