@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -236,6 +238,74 @@ CountText countText(std::string_view v) {
   return n > 2147483647u ? CountText::TooLarge : CountText::Fine;
 }
 
+// What the index's iterator reads a text file's records with: htslib's own
+// reader of lines has no bound on a line's length, so a record of
+// gigabytes would be read whole before it could be refused.  This one
+// stops at kMaxLineLength, and places the record as tabix does: on its
+// CHROM, from POS, to the end of REF or to INFO END when that lies further.
+struct BoundedLines {
+  tbx_t* tbx;
+  bool tooLong;
+};
+
+int boundedRecord(BGZF* fp, void* data, void* into, int* tid, hts_pos_t* beg, hts_pos_t* end) {
+  BoundedLines& bounded = *static_cast<BoundedLines*>(data);
+  kstring_t* s = static_cast<kstring_t*>(into);
+  s->l = 0;
+  bool ended = false;
+  for (;;) {
+    if (fp->block_offset >= fp->block_length) {
+      if (bgzf_read_block(fp) != 0) return -2;
+      if (fp->block_length == 0) break;
+    }
+    const char* from = static_cast<const char*>(fp->uncompressed_block) + fp->block_offset;
+    const size_t have = static_cast<size_t>(fp->block_length - fp->block_offset);
+    const void* nl = std::memchr(from, '\n', have);
+    const size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) : have;
+    if (s->l + take > kMaxLineLength) {
+      bounded.tooLong = true;
+      return -2;
+    }
+    if (kputsn(from, take, s) < 0) return -2;
+    fp->block_offset += static_cast<int>(take + (nl ? 1 : 0));
+    if (nl) {
+      ended = true;
+      break;
+    }
+  }
+  if (s->l == 0 && !ended) return -1;
+  if (s->l > 0 && s->s[s->l - 1] == '\r') s->s[--s->l] = '\0';
+  // CHROM, POS, REF and INFO: columns 1, 2, 4 and 8.
+  const std::string_view line(s->s ? s->s : "", s->l);
+  std::string_view col[8];
+  size_t at = 0;
+  for (int k = 0; k < 8 && at != std::string_view::npos; ++k) {
+    const size_t tab = line.find('\t', at);
+    col[k] = line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
+    at = tab == std::string_view::npos ? tab : tab + 1;
+  }
+  const std::string chrom(col[0]);
+  *tid = tbx_name2id(bounded.tbx, chrom.c_str());
+  char* stop = nullptr;
+  const std::string pos(col[1]);
+  const long long p = std::strtoll(pos.c_str(), &stop, 10);
+  if (*tid < 0 || col[1].empty() || *stop != '\0') return -2;
+  *beg = p - 1;
+  *end = *beg + (col[3].empty() ? 1 : static_cast<hts_pos_t>(col[3].size()));
+  const std::string_view info = col[7];
+  size_t e = info.compare(0, 4, "END=") == 0 ? 4 : info.find(";END=");
+  if (e != std::string_view::npos) {
+    if (e != 4) e += 5;
+    const std::string value(info.substr(e, info.find(';', e) - e));
+    if (!value.empty() && value[0] != '.') {
+      const long long v = std::strtoll(value.c_str(), nullptr, 0);
+      if (v > *beg) *end = v;
+    }
+  }
+  if (*beg < 0 || *end < 0) return -2;
+  return s->l <= INT_MAX ? static_cast<int>(s->l) : INT_MAX;
+}
+
 class VcfFile {
  public:
   VcfFile() = default;
@@ -283,6 +353,7 @@ class VcfFile {
       hdr_ = readTextHeader();
       if (tooLong_) return faultAt(lines_ + 1, 1, lineTooLongWords());
     } else {
+      if (Fault f = checkBcfHeaderSize()) return f;
       hdr_ = bcf_hdr_read(fp_);
     }
     if (!hdr_) {
@@ -297,6 +368,26 @@ class VcfFile {
     if (!rec_) return faultAt(0, 0, "not enough memory for a VCF record");
     if (!options.region.empty() || !options.regionsFile.empty())
       return startRegions(options, format->compression == bgzf);
+    return std::nullopt;
+  }
+
+  // A BCF file starts with "BCF", its version and the length of its header
+  // text, which htslib allocates at once: a length beyond kMaxLineLength
+  // (the bound of a text header's lines) is refused before that, from the
+  // first block, which is looked at without being consumed.
+  Fault checkBcfHeaderSize() {
+    BGZF* bg = hts_get_bgzfp(fp_);
+    if (!bg) return std::nullopt;
+    if (bg->block_offset >= bg->block_length && bgzf_read_block(bg) != 0)
+      return faultAt(0, 0, "the VCF header could not be read");
+    if (bg->block_length - bg->block_offset < 9) return std::nullopt;
+    const auto* b = static_cast<const unsigned char*>(bg->uncompressed_block) + bg->block_offset;
+    const uint32_t length = static_cast<uint32_t>(b[5]) | static_cast<uint32_t>(b[6]) << 8 |
+                            static_cast<uint32_t>(b[7]) << 16 | static_cast<uint32_t>(b[8]) << 24;
+    if (std::memcmp(b, "BCF", 3) == 0 && length > kMaxLineLength)
+      return faultAt(0, 0, "the BCF header claims " + std::to_string(length) +
+                               " bytes of text, more than the " +
+                               std::to_string(kMaxLineLength) + " a header may hold");
     return std::nullopt;
   }
 
@@ -353,7 +444,13 @@ class VcfFile {
   // The next record of the current region's iterator, as next().
   int nextInRegion() {
     if (text_) {
-      const int r = tbx_itr_next(fp_, tbx_, itr_, &line_);
+      BoundedLines bounded{tbx_, false};
+      itr_->readrec = boundedRecord;
+      const int r = hts_itr_next(hts_get_bgzfp(fp_), itr_, &line_, &bounded);
+      if (bounded.tooLong) {
+        tooLong_ = true;
+        return -2;
+      }
       if (r < 0) return r == -1 ? 0 : -1;
       return parseLine();
     }
