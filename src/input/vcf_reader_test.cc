@@ -1017,4 +1017,49 @@ INSTANTIATE_TEST_SUITE_P(
                          "--samples leaves no sample of the file", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// -------------------------------------------------------------------------
+// What a file claims is not allocated before it is checked.
+
+// A BCF whose header claims 4 GB of text is refused from its first bytes.
+TEST(VcfLimits, BcfHeaderClaimingTooMuchIsRefused) {
+  TempFile file("");
+  BGZF* out = bgzf_open(file.path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  const std::string start = std::string("BCF\2\2\xf0\xff\xff\xff", 9) + "##fileformat=VCFv4.2\n";
+  ASSERT_EQ(bgzf_write(out, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  ASSERT_EQ(bgzf_close(out), 0);
+  Record rec;
+  EXPECT_EQ(faultText(readVcf(file.path.c_str(), {}, *rec)),
+            "the BCF header claims 4294967280 bytes of text, more than the 67108864 a header "
+            "may hold");
+}
+
+// A record longer than a line may be, in a region read through the index,
+// is refused when the bound is reached, as when the file is read whole.
+TEST(VcfLimits, OverlongRecordInARegionIsRefused) {
+  TempFile file("");
+  const std::string gz = file.path + ".vcf.gz";
+  BGZF* out = bgzf_open(gz.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  auto put = [&](const std::string& t) {
+    ASSERT_EQ(bgzf_write(out, t.data(), t.size()), static_cast<ssize_t>(t.size()));
+  };
+  put(vcf(kFour, "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+                 "chr1\t200\t.\tA\tC\t.\t.\tX="));
+  const std::string block(size_t{1} << 20, 'x');
+  for (size_t n = 0; n <= kMaxLineLength >> 20; ++n) put(block);
+  put("\tGT\t0/1\t0/0\t1/1\t1/1\n");
+  ASSERT_EQ(bgzf_close(out), 0);
+  ASSERT_EQ(tbx_index_build(gz.c_str(), 0, &tbx_conf_vcf), 0);
+  TempFile map(kTwoPops);
+  VcfOptions o;
+  o.popmap = map.path;
+  o.region = "chr1:150-250";
+  o.regionGiven = true;
+  Record rec;
+  const ReadOutcome r = readVcf(gz.c_str(), o, *rec);
+  for (const char* ext : {"", ".tbi"}) ::unlink((gz + ext).c_str());
+  EXPECT_EQ(faultText(r), lineTooLongWords());
+}
+
 }  // namespace
