@@ -111,7 +111,8 @@ std::string rendered(const ResultTable& table, const std::vector<ResultRow>& row
 std::string standardOutput(const EstimateRequest& r, const std::vector<ResultRow>& rows) {
   if (r.type == OutputFormat::Json) {
     std::vector<ResultTable> all{estimatesTable(rows, {true, true}), perLocusTable(rows),
-                                 pairwiseTable(rows), windowsTable(rows), notesTable(rows)};
+                                 pairwiseTable(rows), windowsTable(rows), notesTable(rows),
+                                 warningsTable(rows)};
     return jsonDocument(all);
   }
   if (r.type == OutputFormat::Tsv) return "";
@@ -170,6 +171,7 @@ int runEstimate(const EstimateRequest& r) {
       std::fflush(stdout);
       std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), note.c_str());
     }
+    printWarnings(row.place, row.warnings);
     if (!row.message.empty()) {
       std::fflush(stdout);
       std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), row.message.c_str());
@@ -200,6 +202,13 @@ int runEstimate(const EstimateRequest& r) {
 }
 
 }  // namespace
+
+void printWarnings(const std::string& place, const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vurn: %s: warning: %s\n", place.c_str(), w.c_str());
+  }
+}
 
 int runCommandLine(int argc, char** argv) {
   const ParsedCommandLine parsed = parseCommandLine(argc, argv);

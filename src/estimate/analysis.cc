@@ -22,6 +22,7 @@
 #include "estimate/windows.h"
 #include "base/number_format.h"
 #include "input/data_file.h"
+#include "input/data_review.h"
 #include "input/read_data.h"
 #include "input/sample_data.h"
 
@@ -118,6 +119,7 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
   const ReadOutcome& r = f.outcome;
   row.read = true;
   row.notes = r.notes;
+  row.warnings = dataWarnings(*f.rec, r.names);
   row.populations = r.summary.npops;
   row.loci = r.summary.nloci;
   row.individuals = r.summary.individuals;
@@ -168,7 +170,7 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
       for (const PairEstimate& p : pairs)
         row.pairwise.push_back(PairResult{r.names.populations[static_cast<size_t>(p.p1)],
                                           r.names.populations[static_cast<size_t>(p.p2)],
-                                          partOf("", p.estimate)});
+                                          p.p1, p.p2, partOf("", p.estimate)});
     } catch (const std::bad_alloc&) {
       row.pairwise = {};
       row.populationNames = {};

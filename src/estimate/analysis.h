@@ -37,6 +37,7 @@ struct CurvePoint {
 // One pair of populations' estimate.
 struct PairResult {
   std::string population1, population2;
+  int32_t index1 = 0, index2 = 0;  // their numbers in the file, from 1
   PartResult result;  // its name is unused
 };
 
@@ -70,6 +71,9 @@ struct ResultRow {
   std::string place;
   // What the reader left out or assumed, for standard error.
   std::vector<std::string> notes;
+  // What the counts show that the user should check (data_review.h): on
+  // standard error, and in the message column beside the estimate.
+  std::vector<std::string> warnings;
   // With --per-locus: each locus's own estimate.
   std::vector<PartResult> perLocus;
   // With --pairwise: each pair of populations' estimate, and the names of
