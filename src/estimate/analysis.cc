@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <memory>
 #include <numeric>
@@ -23,11 +25,13 @@
 #include "estimate/data_summary.h"
 #include "estimate/count_histogram.h"
 #include "estimate/pole_grid.h"
+#include "estimate/summary_file.h"
 #include "input/record_loci.h"
 #include "estimate/tables.h"
 #include "estimate/windows.h"
 #include "base/number_format.h"
 #include "input/data_file.h"
+#include "input/data_review.h"
 #include "input/read_data.h"
 #include "input/sample_data.h"
 
@@ -167,7 +171,7 @@ ResultRow statisticsOf(const DataSummary& summary, const SampleData* rec,
       for (const PairEstimate& p : pairs)
         row.pairwise.push_back(PairResult{summary.populations[static_cast<size_t>(p.p1)],
                                           summary.populations[static_cast<size_t>(p.p2)],
-                                          partOf("", p.estimate)});
+                                          p.p1, p.p2, partOf("", p.estimate)});
     } catch (const std::bad_alloc&) {
       row.pairwise = {};
       row.populationNames = {};
@@ -223,22 +227,70 @@ SummaryPlan planFor(const StatisticsAsked& asked, std::vector<PartResult>& perLo
   return plan;
 }
 
-ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& asked = {},
-                  WorkProgress* progress = nullptr) {
+// Each locus to the summary and to the warnings.
+class AnalysisSink : public LocusSink {
+ public:
+  AnalysisSink(SummaryBuilder& b, LocusReview& r) : builder_(b), review_(r) {}
+  void population(int32_t number, const std::string& name) override {
+    builder_.population(number, name);
+    review_.population(number, name);
+  }
+  void chromosome(int32_t number, const std::string& name, int64_t length) override {
+    builder_.chromosome(number, name, length);
+  }
+  std::string locus(const LocusView& locus) override {
+    review_.locus(locus);
+    return builder_.locus(locus);
+  }
+
+ private:
+  SummaryBuilder& builder_;
+  LocusReview& review_;
+};
+
+// Reads with `read(sink)` (which hands its loci to the sink where its
+// format allows, and otherwise keeps them in the record) and estimates
+// what was asked.  Single loci resampled need the record: it is then kept
+// whole (read(nullptr)).
+ResultRow analyse(const std::string& file, const std::function<LoadedFile(LocusSink*)>& read,
+                  const StatisticsAsked& asked, WorkProgress* progress) {
   ResultRow row;
   row.file = file;
-  row.place = f.place;
   // The columns asked for, known or not, so that every row has them.
   row.bootstrapAsked = asked.bootstrap > 0;
   row.jackknifeAsked = asked.jackknife;
+  const bool keepRecord = (asked.jackknife || asked.bootstrap > 0) && asked.blockSize <= 0;
+  // Every statistic reads the one summary of the data, built as the loci
+  // pass.
+  DataSummary summary;
+  SummaryBuilder builder(summary, planFor(asked, row.perLocus));
+  LocusReview review;
+  AnalysisSink sink(builder, review);
+  LoadedFile f = read(keepRecord ? nullptr : &sink);
+  row.place = f.place;
   if (!f.outcome.ok) {
     row.status = "unreadable";
     row.message = f.message;
+    row.perLocus.clear();
     return row;
   }
   const ReadOutcome& r = f.outcome;
+  if (!r.streamed) {
+    std::string why;
+    try {
+      why = handOnRecord(*f.rec, r.names, sink);
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory for the summary of the data";
+    }
+    if (!why.empty()) {
+      row.status = "unreadable";
+      row.message = why;
+      return row;
+    }
+  }
   row.read = true;
   row.notes = r.notes;
+  row.warnings = review.warnings();
   row.populations = r.summary.npops;
   row.loci = r.summary.nloci;
   row.individuals = r.summary.individuals;
@@ -249,26 +301,11 @@ ResultRow analyse(const std::string& file, LoadedFile f, const StatisticsAsked& 
     row.status = "one-population";
     row.message = "theta needs at least two populations; the file has " +
                   std::to_string(r.summary.npops);
+    row.perLocus.clear();
     return row;
   }
-  // Every statistic reads the one summary of the data, built as the loci
-  // pass.
-  DataSummary summary;
-  {
-    SummaryBuilder builder(summary, planFor(asked, row.perLocus));
-    std::string why;
-    try {
-      why = handOnRecord(*f.rec, r.names, builder);
-    } catch (const std::bad_alloc&) {
-      why = "not enough memory for the summary of the data";
-    }
-    if (!why.empty()) {
-      row.status = estimateStatusName(EstimateStatus::OutOfMemory);
-      row.message = why;
-      return row;
-    }
-  }
-  return statisticsOf(summary, f.rec.get(), asked, progress, std::move(row));
+  return statisticsOf(summary, keepRecord ? f.rec.get() : nullptr, asked, progress,
+                      std::move(row));
 }
 }  // namespace
 
@@ -279,15 +316,22 @@ LoadedFile loadFile(const std::string& file, const ReadOptions& options) {
 
 ResultRow analyseFile(const std::string& file, const ReadOptions& options,
                       const StatisticsAsked& asked, WorkProgress* progress) {
-  return analyse(file, loadFile(file, options), asked, progress);
+  return analyse(file, [&](LocusSink* sink) {
+    return load(file == "-" ? kStdinName : file, [&](SampleData& rec) {
+      return sink ? readDataStreaming(file, options, rec, *sink) : readData(file, options, rec);
+    });
+  }, asked, progress);
 }
 
 ResultRow analyseBytes(const std::string& file, const unsigned char* data, size_t size,
                        const ReadOptions& options, const StatisticsAsked& asked,
                        WorkProgress* progress) {
-  return analyse(file, load(file, [&](SampleData& rec) {
-                   return readDataFromBytes(data, size, options, rec);
-                 }), asked, progress);
+  return analyse(file, [&](LocusSink* sink) {
+    return load(file, [&](SampleData& rec) {
+      return sink ? readDataFromBytesStreaming(data, size, options, rec, *sink)
+                  : readDataFromBytes(data, size, options, rec);
+    });
+  }, asked, progress);
 }
 
 namespace {
@@ -355,5 +399,155 @@ LoadedFile loadCounts(const CountInput& c) {
 
 ResultRow analyseCounts(const CountInput& counts, const StatisticsAsked& asked,
                         WorkProgress* progress) {
-  return analyse(counts.name, loadCounts(counts), asked, progress);
+  return analyse(counts.name, [&](LocusSink*) { return loadCounts(counts); }, asked, progress);
+}
+
+ResultRow summarizeFile(const std::string& file, const ReadOptions& options, int64_t blockSize,
+                        std::string& bytes) {
+  bytes.clear();
+  ResultRow row;
+  row.file = file;
+  DataSummary summary;
+  SummaryPlan plan;
+  plan.unitSize = blockSize;
+  SummaryBuilder builder(summary, plan);
+  LocusReview review;
+  AnalysisSink sink(builder, review);
+  LoadedFile f = load(file == "-" ? kStdinName : file, [&](SampleData& rec) {
+    return readDataStreaming(file, options, rec, sink);
+  });
+  row.place = f.place;
+  if (!f.outcome.ok) {
+    row.status = "unreadable";
+    row.message = f.message;
+    return row;
+  }
+  const ReadOutcome& r = f.outcome;
+  if (!r.streamed) {
+    std::string why;
+    try {
+      why = handOnRecord(*f.rec, r.names, sink);
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory for the summary of the data";
+    }
+    if (!why.empty()) {
+      row.status = "unreadable";
+      row.message = why;
+      return row;
+    }
+  }
+  row.read = true;
+  row.notes = r.notes;
+  row.warnings = review.warnings();
+  row.populations = r.summary.npops;
+  row.loci = r.summary.nloci;
+  row.individuals = r.summary.individuals;
+  row.individualsKnown = r.summary.individualsKnown;
+  row.status = "summarized";
+  SummaryHeader header;
+  header.individuals = r.summary.individualsKnown ? r.summary.individuals : -1;
+  header.notes = r.notes;
+  header.warnings = row.warnings;
+  try {
+    bytes = encodeSummary(summary, header);
+  } catch (const std::bad_alloc&) {
+    bytes.clear();
+    row.status = estimateStatusName(EstimateStatus::OutOfMemory);
+    row.message = "not enough memory for the summary file";
+  }
+  return row;
+}
+
+bool isSummaryFile(const std::string& file) {
+  if (file == "-") return false;
+  std::ifstream in(file, std::ios::binary);
+  char head[8];
+  if (!in.read(head, sizeof head)) return false;
+  return looksLikeSummary(reinterpret_cast<const unsigned char*>(head), sizeof head);
+}
+
+ResultRow analyseSummaries(const std::vector<std::string>& files, const StatisticsAsked& asked,
+                           WorkProgress* progress) {
+  ResultRow row;
+  for (const std::string& f : files) row.file += (row.file.empty() ? "" : ",") + f;
+  row.bootstrapAsked = asked.bootstrap > 0;
+  row.jackknifeAsked = asked.jackknife;
+  DataSummary merged;
+  int64_t individuals = -2;  // -2: none seen yet; -1: not known or not the same
+  for (const std::string& file : files) {
+    row.place = file;
+    std::string bytes, why;
+    {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) {
+        row.status = "unreadable";
+        row.message = std::string("cannot open the summary: ") + std::strerror(errno);
+        return row;
+      }
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (in.bad()) {
+        row.status = "unreadable";
+        row.message = "cannot read the summary";
+        return row;
+      }
+    }
+    DataSummary part;
+    SummaryHeader header;
+    try {
+      why = decodeSummary(bytes, part, header);
+      if (why.empty()) why = mergeSummary(merged, part);
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory for the summaries";
+    }
+    if (!why.empty()) {
+      row.status = "unreadable";
+      row.message = why;
+      return row;
+    }
+    for (const std::string& n : header.notes) row.notes.push_back(file + ": " + n);
+    for (const std::string& n : header.warnings) row.warnings.push_back(file + ": " + n);
+    individuals = individuals == -2 ? header.individuals
+                  : individuals == header.individuals ? individuals : -1;
+  }
+  row.place = row.file;
+  row.read = true;
+  row.populations = merged.npops();
+  row.loci = static_cast<int32_t>(std::min<int64_t>(merged.sites, INT32_MAX));
+  row.individualsKnown = individuals >= 0;
+  row.individuals = individuals >= 0 ? individuals : 0;
+  if (merged.npops() < 2) {
+    row.status = "one-population";
+    row.message = "theta needs at least two populations; the summaries have " +
+                  std::to_string(merged.npops());
+    return row;
+  }
+  StatisticsAsked a = asked;
+  std::vector<std::string> cannot;
+  if (a.perLocus) {
+    cannot.push_back("no per-locus estimates: summaries keep no single loci; give the data files");
+    a.perLocus = false;
+  }
+  if (a.pairwise) {
+    cannot.push_back("no pairwise estimates: summaries keep no pairs; give the data files");
+    a.pairwise = false;
+  }
+  const int64_t unit = merged.unitSize;
+  const std::string units = std::to_string(unit) + (merged.placed ? " positions" : " sites");
+  if (a.blockSize > 0 && (unit < 1 || a.blockSize % unit != 0)) {
+    cannot.push_back("--block " + std::to_string(a.blockSize) +
+                     " is not a whole number of the summaries' blocks of " + units);
+    a.jackknife = false;
+    a.bootstrap = 0;
+  } else if (a.blockSize <= 0 && (a.jackknife || a.bootstrap > 0)) {
+    a.blockSize = unit;  // the summaries' own blocks
+  }
+  if (a.windowSize > 0 && (unit < 1 || a.windowSize % unit != 0 || a.windowStep % unit != 0)) {
+    cannot.push_back("--window " + std::to_string(a.windowSize) + ":" +
+                     std::to_string(a.windowStep) +
+                     " is not a whole number of the summaries' blocks of " + units);
+    a.windowSize = 0;
+  }
+  row = statisticsOf(merged, nullptr, a, progress, std::move(row));
+  for (const std::string& c : cannot) row.message += (row.message.empty() ? "" : "; ") + c;
+  return row;
 }

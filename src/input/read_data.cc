@@ -19,6 +19,7 @@
 #include "input/fstat_reader.h"
 #include "input/genepop_reader.h"
 #include "input/line_reader.h"
+#include "input/population_map.h"
 
 namespace {
 
@@ -49,16 +50,36 @@ ReadOutcome dispatch(DataInput& in, const char* name, const ReadOptions& o,
     if (const std::string given = o.vcf.firstGiven(); !given.empty())
       return faultAt(0, 0, given + " applies to VCF and BCF files only, and this is a " +
                                dataFormatName(f) + " file");
+  // A population map is for formats that name their individuals.
+  PopulationMap map;
+  const bool mapped = !o.vcf.popmap.empty();
+  if (mapped) {
+    if (f != DataFormat::Genepop && f != DataFormat::Structure)
+      return faultAt(0, 0, std::string("--popmap places individuals by name, and a ") + dataFormatName(f) +
+                               " file does not name its individuals");
+    if (auto fault = readPopulationMap(o.vcf.popmap, map)) return *fault;
+  }
   switch (f) {
     case DataFormat::Auto:
-    case DataFormat::Nexus:
-      return readNexus(in, name, rec, nullptr);
+    case DataFormat::Nexus: {
+      ReadOutcome r = readNexus(in, name, rec, nullptr);
+      // The dialogue's words for it ("not a nexus format file!WORD") are
+      // fixed; here the format was named on the command line.
+      if (!r.ok && r.fault.kind == FaultKind::NotNexus) {
+        const std::string first = r.fault.text;
+        r.fault.kind = FaultKind::Described;
+        r.fault.text = "the file does not begin with #NEXUS, as a NEXUS file does (its first "
+                       "word is \"" + first + "\"): leave out --format nexus to tell the "
+                       "format from the content";
+      }
+      return r;
+    }
     case DataFormat::Genepop:
-      return readGenepop(in, rec);
+      return readGenepop(in, rec, mapped ? &map : nullptr, o.vcf.forceSamples);
     case DataFormat::Fstat:
       return readFstat(in, rec);
     case DataFormat::Structure:
-      return readStructure(in, o.structure, rec);
+      return readStructure(in, o.structure, rec, mapped ? &map : nullptr, o.vcf.forceSamples);
     case DataFormat::Counts:
       return sink ? readCountTable(in, *sink) : readCountTable(in, rec);
     case DataFormat::Vcf:

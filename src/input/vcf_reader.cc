@@ -41,6 +41,7 @@
 #include "input/index_check.h"
 #include "input/line_reader.h"
 #include "input/locus_sink.h"
+#include "input/population_map.h"
 
 namespace {
 
@@ -60,91 +61,6 @@ class QuietHtslib {
  private:
   htsLogLevel saved_;
 };
-
-// ---------------------------------------------------------------------------
-// The population map.
-
-struct MapEntry {
-  std::string sample;
-  int32_t pop = 0;     // from 1, in order of first appearance in the map
-  uint64_t line = 0;   // the map's line naming the sample
-  bool inFile = false;
-};
-
-struct PopMap {
-  std::string file;
-  std::vector<MapEntry> entries;  // in the map's order
-  std::vector<std::string> pops;  // [p - 1]
-  std::unordered_map<std::string, size_t> bySample;  // -> entries index
-};
-
-ReadOutcome mapLineFault(const PopMap& map, uint64_t line, const std::string& words) {
-  return faultAt(0, 0, "population map " + map.file + " line " + std::to_string(line) + ": " +
-                           words);
-}
-
-// Reads the map from `file`: lines "sample<TAB>population", blank lines and
-// lines starting with # ignored, blanks around each name (and a CR, and a
-// UTF-8 byte-order mark at the start) dropped.
-// A sample named twice is a fault, whatever the populations, since it
-// could only be counted once.
-Fault readPopMap(const std::string& file, PopMap& map) {
-  map.file = file;
-  std::FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) {
-    const int error = errno;
-    return faultAt(0, 0, "could not open population map \"" + file + "\": " +
-                             std::strerror(error));
-  }
-  std::unordered_map<std::string, int32_t> popNumber;
-  char* buf = nullptr;
-  size_t cap = 0;
-  ssize_t got;
-  uint64_t line = 0;
-  Fault fault;
-  while ((got = ::getline(&buf, &cap, f)) >= 0) {
-    ++line;
-    std::string text(buf, static_cast<size_t>(got));
-    if (line == 1 && text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' ||
-                             text.back() == ' ' || text.back() == '\t'))
-      text.pop_back();
-    if (text.empty() || text[0] == '#') continue;
-    const size_t tab = text.find('\t');
-    if (tab == std::string::npos || tab == 0 || text.find('\t', tab + 1) != std::string::npos) {
-      fault = mapLineFault(map, line, "expected sample<TAB>population");
-      break;
-    }
-    // Blanks around a name are not part of it, as in every text format.
-    std::string sample(trimBlanks(std::string_view(text).substr(0, tab)));
-    std::string pop(trimBlanks(std::string_view(text).substr(tab + 1)));
-    if (sample.empty() || pop.empty()) {
-      fault = mapLineFault(map, line, "expected sample<TAB>population");
-      break;
-    }
-    auto known = map.bySample.find(sample);
-    if (known != map.bySample.end()) {
-      fault = mapLineFault(map, line,
-                           "sample " + sample + " is listed twice (first on line " +
-                               std::to_string(map.entries[known->second].line) + ")");
-      break;
-    }
-    auto [it, added] = popNumber.emplace(pop, static_cast<int32_t>(map.pops.size()) + 1);
-    if (added) map.pops.push_back(pop);
-    map.bySample.emplace(sample, map.entries.size());
-    map.entries.push_back(MapEntry{std::move(sample), it->second, line, false});
-  }
-  const bool readError = !fault && std::ferror(f);
-  const int error = errno;
-  std::free(buf);
-  std::fclose(f);
-  if (fault) return fault;
-  if (readError)
-    return faultAt(0, 0, "could not read population map \"" + file + "\": " +
-                             std::strerror(error));
-  if (map.entries.empty()) return faultAt(0, 0, "population map " + file + " names no sample");
-  return std::nullopt;
-}
 
 // ---------------------------------------------------------------------------
 // The open file and htslib's reused buffers.
@@ -169,7 +85,6 @@ int64_t regionNumber(const std::string& text) {
 }  // namespace
 
 std::string VcfOptions::firstGiven() const {
-  if (!popmap.empty()) return "--popmap";
   if (regionGiven) return "--region";
   if (!regionsFile.empty()) return "--regions-file";
   if (threads > 0) return "--threads";
@@ -180,7 +95,8 @@ std::string VcfOptions::firstGiven() const {
   if (maxMissingGiven) return "--max-missing";
   if (!samples.empty()) return "--samples";
   if (!samplesFile.empty()) return "--samples-file";
-  if (forceSamples) return "--force-samples";
+  // With a population map --force-samples is about the map's individuals.
+  if (forceSamples && popmap.empty()) return "--force-samples";
   return {};
 }
 
@@ -1567,35 +1483,21 @@ Fault chooseSamples(const VcfFile& file, const VcfOptions& options, std::vector<
 }
 
 // Maps the file's samples to the map's populations: popOf[s] for sample s
-// in column order, 0 for a sample left out.  A map sample missing from the
-// file is a fault, named by the population when none of it is there.
-Fault mapSamples(const VcfFile& file, PopMap& map, const std::vector<uint8_t>& chosen,
-                 std::vector<int32_t>& popOf, int64_t& leftOut) {
+// in column order, 0 for a sample left out; the chosen samples the map
+// leaves out, named in `leftOut`.
+void mapSamples(const VcfFile& file, PopulationMap& map, const std::vector<uint8_t>& chosen,
+                std::vector<int32_t>& popOf, std::vector<std::string>& leftOut) {
   const int ns = file.samples();
   popOf.assign(static_cast<size_t>(ns), 0);
-  std::vector<bool> popSeen(map.pops.size(), false);
-  leftOut = 0;
   for (int s = 0; s < ns; ++s) {
-    auto it = map.bySample.find(file.sample(s));
-    if (it == map.bySample.end()) {
-      if (chosen[static_cast<size_t>(s)]) ++leftOut;
+    const PopulationMap::Entry* e = map.take(file.sample(s));
+    if (!e) {
+      if (chosen[static_cast<size_t>(s)]) leftOut.push_back(file.sample(s));
       continue;
     }
-    MapEntry& e = map.entries[it->second];
-    e.inFile = true;
     if (!chosen[static_cast<size_t>(s)]) continue;  // left out by --samples, and named so
-    popOf[static_cast<size_t>(s)] = e.pop;
-    popSeen[static_cast<size_t>(e.pop - 1)] = true;
+    popOf[static_cast<size_t>(s)] = e->pop;
   }
-  for (const MapEntry& e : map.entries) {
-    if (e.inFile) continue;
-    if (!popSeen[static_cast<size_t>(e.pop - 1)])
-      return mapLineFault(map, e.line,
-                          "population " + map.pops[static_cast<size_t>(e.pop - 1)] +
-                              " has no sample in the file");
-    return mapLineFault(map, e.line, "sample " + e.sample + " is not in the file");
-  }
-  return std::nullopt;
 }
 
 // Where the loci go: into a record, or one by one to a sink.
@@ -1631,19 +1533,16 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
       return faultAt(0, 0, "the file has " + std::to_string(ns) +
                                (ns == 1 ? " sample" : " samples") +
                                ": give their populations with --popmap FILE");
-    PopMap map;
-    if (Fault f = readPopMap(options.popmap, map)) return *f;
+    PopulationMap map;
+    if (Fault f = readPopulationMap(options.popmap, map)) return *f;
     std::vector<uint8_t> chosen;
     if (Fault f = chooseSamples(file, options, chosen, notes)) return *f;
     std::vector<int32_t> popOf;
-    int64_t leftOut = 0;
-    if (Fault f = mapSamples(file, map, chosen, popOf, leftOut)) return *f;
+    std::vector<std::string> leftOut;
+    mapSamples(file, map, chosen, popOf, leftOut);
+    if (Fault f = finishPopulationMap(map, options.forceSamples, leftOut, notes)) return *f;
     loop.populations(map.pops);
     if (Fault f = readGenotypes(loop, popOf, notes)) return *f;
-    if (leftOut > 0)
-      notes.push_back(std::to_string(leftOut) +
-                      (leftOut == 1 ? " sample not in the population map was left out"
-                                    : " samples not in the population map were left out"));
   } else {
     if (!options.popmap.empty())
       return faultAt(0, 0,
