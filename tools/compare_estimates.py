@@ -456,7 +456,9 @@ def check_windows(args):
                 continue
             t, s, f = float(r["theta"]), float(r["se"]), float(r["F"])
             se = check_estimate.standard_error(t, counts, sites)
-            allowed = fast_allowance(theta, check_se, counts, sites, single=True)
+            # Windows come from the whole estimate's bisection.
+            allowed = (1e-4 + 1e-5 * theta + (theta / 2 ** 23 if theta > 1024 else 0)
+                       + 1e-5 * s)
             dt, ds = abs(t - theta), abs(s - se) / se
             # F is vurn's own theta turned round; against the check's theta
             # it may move by the allowance in theta times |dF/dtheta|.

@@ -111,7 +111,8 @@ std::string rendered(const ResultTable& table, const std::vector<ResultRow>& row
 std::string standardOutput(const EstimateRequest& r, const std::vector<ResultRow>& rows) {
   if (r.type == OutputFormat::Json) {
     std::vector<ResultTable> all{estimatesTable(rows, {true, true}), perLocusTable(rows),
-                                 pairwiseTable(rows), windowsTable(rows), notesTable(rows)};
+                                 pairwiseTable(rows), windowsTable(rows), notesTable(rows),
+                                 warningsTable(rows)};
     return jsonDocument(all);
   }
   if (r.type == OutputFormat::Tsv) return "";
@@ -162,14 +163,25 @@ int runEstimate(const EstimateRequest& r) {
   std::vector<ResultRow> rows;
   const EstimateColumns columns{r.asked.jackknife, r.asked.bootstrap > 0};
   if (streamTsv && !put(tsvHeader(estimatesTable({}, columns)))) return outputFailed();
+  // Summary files given together are one data set, one row where the
+  // first of them stands.
+  std::vector<std::string> summaries;
+  for (const std::string& file : r.files)
+    if (isSummaryFile(file)) summaries.push_back(file);
+  bool summariesDone = false;
   for (const std::string& file : r.files) {
+    const bool summary = !summaries.empty() && isSummaryFile(file);
+    if (summary && summariesDone) continue;
     ProgressLine progress(file);
-    ResultRow row = analyseFile(file, r.read, r.asked, &progress);
+    ResultRow row = summary ? analyseSummaries(summaries, r.asked, &progress)
+                            : analyseFile(file, r.read, r.asked, &progress);
+    summariesDone = summariesDone || summary;
     progress.finish();
     for (const std::string& note : row.notes) {
       std::fflush(stdout);
       std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), note.c_str());
     }
+    printWarnings(row.place, row.warnings);
     if (!row.message.empty()) {
       std::fflush(stdout);
       std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), row.message.c_str());
@@ -199,7 +211,40 @@ int runEstimate(const EstimateRequest& r) {
   return status;
 }
 
+// vurn summarize: reads the file and writes its summary.
+int runSummarize(const SummarizeRequest& r) {
+  InputFiles inputs;
+  inputs.add(r.file);
+  for (const char* index : {".tbi", ".csi"}) inputs.add(r.file + index);
+  for (const std::string& f : r.read.vcf.files()) inputs.add(f);
+  const std::string problem = checkOutputPath(r.out, inputs);
+  if (!problem.empty()) return usageError("-o " + r.out + ": " + problem);
+  std::string bytes;
+  ProgressLine progress(r.file);
+  const ResultRow row = summarizeFile(r.file, r.read, r.blockSize, bytes);
+  progress.finish();
+  for (const std::string& note : row.notes)
+    std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), note.c_str());
+  printWarnings(row.place, row.warnings);
+  if (!row.message.empty())
+    std::fprintf(stderr, "vurn: %s: %s\n", row.place.c_str(), row.message.c_str());
+  if (bytes.empty()) return kExitUnreadable;
+  const std::string why = writeOutputFile(r.out, bytes);
+  if (!why.empty()) {
+    std::fprintf(stderr, "vurn: %s: %s\n", r.out.c_str(), why.c_str());
+    return kExitUnreadable;
+  }
+  return kExitRead;
+}
+
 }  // namespace
+
+void printWarnings(const std::string& place, const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vurn: %s: warning: %s\n", place.c_str(), w.c_str());
+  }
+}
 
 int runCommandLine(int argc, char** argv) {
   const ParsedCommandLine parsed = parseCommandLine(argc, argv);
@@ -215,6 +260,8 @@ int runCommandLine(int argc, char** argv) {
                         parsed.convert.maxSize);
     case ParsedCommandLine::Kind::Inspect:
       return runInspect(parsed.inspect.files, parsed.inspect.read, parsed.inspect.counts);
+    case ParsedCommandLine::Kind::Summarize:
+      return runSummarize(parsed.summarize);
     case ParsedCommandLine::Kind::Estimate:
       break;
   }

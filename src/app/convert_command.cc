@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/output_file.h"
 #include "estimate/analysis.h"
+#include "input/data_review.h"
 #include "input/nexus_writer.h"
 
 namespace {
@@ -112,6 +113,7 @@ int runConvert(const std::string& file, const std::string& out, const ReadOption
   for (const std::string& note : f.outcome.notes)
     std::fprintf(stderr, "vurn: %s: %s\n", f.place.c_str(), note.c_str());
   if (!f.outcome.ok) return refuse(f.place, f.message);
+  printWarnings(f.place, dataWarnings(*f.rec, f.outcome.names));
   // Refused before any file is opened.
   const uint64_t size =
       nexusSize(*f.rec, f.outcome.names, f.outcome.individuals, f.outcome.summary);

@@ -62,8 +62,16 @@ bool isFolder(const std::string& path) {
 // CLI::ValidationError naming the option and what is wrong.
 void checkEstimate(const CLI::App& app, EstimateRequest& r, const std::string& seedText,
                    const std::string& window, const std::vector<std::string>& types,
-                   const std::string& plotOrder) {
+                   const std::string& plotOrder, const std::string& block) {
   const bool bootstrap = r.asked.bootstrap > 0;
+  if (app.count("--block") > 0) {
+    if (!bootstrap && !r.asked.jackknife)
+      throw CLI::ValidationError("--block: has no effect without --jackknife or --bootstrap");
+    if (!parseSize(block, r.asked.blockSize))
+      throw CLI::ValidationError("--block " + block +
+                                 ": give a positive whole number of positions (k, M, G: "
+                                 "thousands, millions, billions)");
+  }
   if (app.count("--seed") > 0 && !bootstrap)
     throw CLI::ValidationError("--seed: has no effect without --bootstrap");
   if (app.count("--level") > 0 && !bootstrap)
@@ -219,6 +227,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                  "Also draw what was asked as a picture (SVG, PDF or PNG, as the name says): the "
                  "log-likelihood over theta, and the per-locus, pairwise and window estimates")
       ->type_name("FILE.svg|.pdf|.png");
+  std::string block;
+  app.add_option("--block", block,
+                 "Make --jackknife and --bootstrap resample blocks of SIZE positions along each "
+                 "chromosome (SIZE sites in files without positions) instead of single loci: "
+                 "for sites in linkage (k, M, G: thousands, millions, billions)")
+      ->type_name("SIZE");
   std::string plotOrder;
   app.add_option("--plot-order", plotOrder,
                  "Order of the populations in the picture's pairwise matrix: file (as in the "
@@ -246,6 +260,21 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   inspect->add_option("FILE", in.files, "Data files; - for standard input")->required();
   inspect->add_flag("--counts", in.counts, "Also the counts of each allele per population");
   addReadOptions(*inspect, in.read, inspectFormat);
+  CLI::App* summarize = app.add_subcommand(
+      "summarize",
+      "Write what the estimate needs of FILE, in blocks along each chromosome, to a summary "
+      "OUT.vsum; summaries given together in place of data files make one data set");
+  SummarizeRequest& sm = parsed.summarize;
+  std::string summarizeFormat = "auto", summarizeBlock;
+  summarize->add_option("FILE", sm.file, "The data file; - for standard input")->required();
+  summarize->add_option("-o,--output", sm.out, "The summary file to write")
+      ->required()
+      ->type_name("OUT.vsum");
+  summarize->add_option("--block", summarizeBlock,
+                        "Blocks of SIZE positions (SIZE sites in files without positions; "
+                        "default 1M): the unit of windows and block resampling from the summary")
+      ->type_name("SIZE");
+  addReadOptions(*summarize, sm.read, summarizeFormat);
   // Checked after parsing, so that an unknown option is named as such even
   // when no file is given.
   app.add_option("FILE", r.files, "Data files; - for standard input");
@@ -266,12 +295,24 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
       parsed.kind = ParsedCommandLine::Kind::Inspect;
       return parsed;
     }
+    if (summarize->parsed()) {
+      if (summarize->count("--block") > 0 && !parseSize(summarizeBlock, sm.blockSize))
+        throw CLI::ValidationError("--block " + summarizeBlock +
+                                   ": give a positive whole number of positions (k, M, G: "
+                                   "thousands, millions, billions)");
+      applyFormatName(summarizeFormat, sm.read);
+      parsed.kind = ParsedCommandLine::Kind::Summarize;
+      return parsed;
+    }
     if (r.files.empty()) throw CLI::RequiredError("FILE");
-    checkEstimate(app, r, seedText, window, types, plotOrder);
+    checkEstimate(app, r, seedText, window, types, plotOrder, block);
     applyFormatName(formatName, r.read);
     parsed.kind = ParsedCommandLine::Kind::Estimate;
   } catch (const CLI::CallForHelp&) {
-    const CLI::App* shown = convert->parsed() ? convert : inspect->parsed() ? inspect : &app;
+    const CLI::App* shown = convert->parsed()     ? convert
+                            : inspect->parsed()   ? inspect
+                            : summarize->parsed() ? summarize
+                                                  : &app;
     parsed.kind = ParsedCommandLine::Kind::Help;
     parsed.text = shown->help();
   } catch (const CLI::CallForVersion&) {

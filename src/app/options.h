@@ -31,6 +31,13 @@ struct ConvertRequest {
   uint64_t maxSize = 0;  // --max-size; set by parseCommandLine
 };
 
+// vurn summarize: a summary file of FILE.
+struct SummarizeRequest {
+  std::string file, out;
+  ReadOptions read;
+  int64_t blockSize = 1000000;  // --block
+};
+
 struct InspectRequest {
   std::vector<std::string> files;
   ReadOptions read;
@@ -38,12 +45,13 @@ struct InspectRequest {
 };
 
 struct ParsedCommandLine {
-  enum class Kind { Estimate, Convert, Inspect, Help, Version, UsageError } kind =
+  enum class Kind { Estimate, Convert, Inspect, Summarize, Help, Version, UsageError } kind =
       Kind::UsageError;
   std::string text;  // the help or version text, or what is wrong (usage error)
   EstimateRequest estimate;
   ConvertRequest convert;
   InspectRequest inspect;
+  SummarizeRequest summarize;
 };
 
 // Parses the program's arguments (argv[0] is the program's name).

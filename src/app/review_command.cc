@@ -92,6 +92,9 @@ int runInspect(const std::vector<std::string>& files, const ReadOptions& options
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0)
       return outputFailed();
+    // Standard error too, as every command shows them, for a report sent to
+    // a file.
+    printWarnings(f.place, dataWarnings(*f.rec, f.outcome.names));
   }
   return std::fflush(stdout) == 0 ? status : outputFailed();
 }

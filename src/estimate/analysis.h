@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct CurvePoint {
 // One pair of populations' estimate.
 struct PairResult {
   std::string population1, population2;
+  int32_t index1 = 0, index2 = 0;  // their numbers in the file, from 1
   PartResult result;  // its name is unused
 };
 
@@ -51,6 +53,12 @@ struct StatisticsAsked {
   int64_t windowSize = 0;  // --window SIZE[:STEP]; 0: none
   int64_t windowStep = 0;
   bool curve = false;      // the log-likelihood curve, for --plot
+  // --block SIZE: jackknife and bootstrap resample blocks of SIZE positions
+  // (or, without positions, SIZE sites) instead of single loci; 0: loci.
+  int64_t blockSize = 0;
+  // With perLocus: when given, each locus's row is handed here as it is
+  // made, in file order, instead of being kept in the result row.
+  std::function<void(const PartResult&)> perLocusRows;
 };
 
 struct ResultRow {
@@ -70,6 +78,9 @@ struct ResultRow {
   std::string place;
   // What the reader left out or assumed, for standard error.
   std::vector<std::string> notes;
+  // What the counts show that the user should check (data_review.h): on
+  // standard error, and in the message column beside the estimate.
+  std::vector<std::string> warnings;
   // With --per-locus: each locus's own estimate.
   std::vector<PartResult> perLocus;
   // With --pairwise: each pair of populations' estimate, and the names of
@@ -139,3 +150,24 @@ struct CountInput {
 // row, from 1: "NAME, row 3".
 ResultRow analyseCounts(const CountInput& counts, const StatisticsAsked& asked = {},
                         WorkProgress* progress = nullptr);
+
+// Summarises the named file ("-": standard input) for `vurn summarize`: its
+// loci as they pass, in blocks of `blockSize` positions (or, in files that
+// do not place their sites, runs of `blockSize` sites), into the bytes of a
+// summary file (summary_file.h) in `bytes`.  The row tells what was read,
+// as the estimate's does, without estimating; `bytes` is empty when the
+// file could not be read.
+ResultRow summarizeFile(const std::string& file, const ReadOptions& options, int64_t blockSize,
+                        std::string& bytes);
+
+// Whether the named file is a summary file (it starts as one).  False for
+// standard input and for files that cannot be opened.
+bool isSummaryFile(const std::string& file);
+
+// Merges the summary files `files` into one data set and estimates what
+// was asked of it: one row, named by the files joined with ','.  Pairs and
+// single loci are not in summaries: asking for them is said in the
+// message.  Without --block the jackknife and the bootstrap resample the
+// summaries' blocks; windows, and blocks given, are whole numbers of them.
+ResultRow analyseSummaries(const std::vector<std::string>& files, const StatisticsAsked& asked,
+                           WorkProgress* progress = nullptr);

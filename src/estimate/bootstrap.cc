@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "estimate/estimate.h"
+#include "estimate/pole_grid.h"
 #include "estimate/resampling.h"
 
 namespace {
@@ -86,6 +87,73 @@ BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t
   }
   if (values.empty()) {
     r.why = "no bootstrap replicate drew a locus with a second allele";
+    return r;
+  }
+  std::sort(values.begin(), values.end());
+  r.replicates = static_cast<int32_t>(values.size());
+  r.low = quantile(values, (1 - level) / 2);
+  r.high = quantile(values, 1 - (1 - level) / 2);
+  r.known = true;
+  return r;
+}
+
+BootstrapResult bootstrapBlocks(const std::vector<PoleGrid>& blocks, int32_t replicates,
+                                uint64_t seed, double level, WorkProgress* progress) {
+  BootstrapResult r;
+  const size_t n = blocks.size();
+  if (n < 1 || replicates < 1) {
+    r.why = n < 1 ? "the file has no block to resample" : "no replicate was asked for";
+    return r;
+  }
+  const std::string noMemory =
+      "not enough memory for " + std::to_string(replicates) + " bootstrap replicates";
+  std::vector<double> weight, values;
+  PoleGrid sum;
+  try {
+    weight.resize(n);
+    values.reserve(static_cast<size_t>(replicates));
+  } catch (const std::bad_alloc&) {
+    r.why = noMemory;
+    return r;
+  }
+  std::mt19937_64 draw(seed);
+  for (int32_t b = 0; b < replicates; ++b) {
+    std::fill(weight.begin(), weight.end(), 0.0);
+    for (size_t m = 0; m < n; ++m) {
+      const unsigned __int128 wide = static_cast<unsigned __int128>(draw()) * n;
+      weight[static_cast<size_t>(wide >> 64)] += 1;
+    }
+    try {
+      sum.clear();
+      for (size_t i = 0; i < n; ++i) sum.add(blocks[i], weight[i]);
+    } catch (const std::bad_alloc&) {
+      r.why = noMemory;
+      return r;
+    }
+    const ThetaEstimate e = estimateTheta(sum);
+    switch (e.status) {
+      case EstimateStatus::Estimated:
+        values.push_back(e.theta);
+        break;
+      case EstimateStatus::AboveInterval:
+        values.push_back(std::numeric_limits<double>::infinity());
+        break;
+      case EstimateStatus::BelowInterval:
+        values.push_back(0);
+        break;
+      case EstimateStatus::Uninformative:
+        ++r.uninformative;
+        break;
+      case EstimateStatus::TooManyBisections:
+      case EstimateStatus::OutOfMemory:
+        r.why = "the estimate of bootstrap replicate " + std::to_string(b + 1) +
+                " was not found (" + estimateStatusName(e.status) + ")";
+        return r;
+    }
+    if (progress) progress->advanced("replicates", b + 1, replicates);
+  }
+  if (values.empty()) {
+    r.why = "no bootstrap replicate drew a block with a locus of two alleles";
     return r;
   }
   std::sort(values.begin(), values.end());

@@ -10,6 +10,9 @@
 #include "estimate/work_progress.h"
 #include "input/sample_data.h"
 
+class PoleGrid;
+#include <vector>
+
 struct BootstrapResult {
   bool known = false;  // an interval was found
   double low = 0, high = 0;  // the interval; +infinity above 10000
@@ -28,3 +31,9 @@ struct BootstrapResult {
 // same interval on every machine.
 BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t seed,
                                double level, WorkProgress* progress = nullptr);
+
+// The block bootstrap: each replicate draws as many blocks of the genome
+// (data_summary.h's blockGrids) with replacement as there are, and is
+// estimated as the whole data are; the draws and the interval as above.
+BootstrapResult bootstrapBlocks(const std::vector<PoleGrid>& blocks, int32_t replicates,
+                                uint64_t seed, double level, WorkProgress* progress = nullptr);

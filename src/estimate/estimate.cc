@@ -6,6 +6,8 @@
 #include <new>
 
 #include "estimate/bisection.h"
+#include "estimate/count_histogram.h"
+#include "estimate/pole_grid.h"
 #include "estimate/fast_score.h"
 #include "estimate/proven_sign.h"
 #include "estimate/score_internal.h"
@@ -90,6 +92,67 @@ ThetaEstimate estimateTheta(const SampleData& d) {
   else
     e.status = EstimateStatus::BelowInterval;
   return e;
+}
+
+namespace {
+
+// The status of a search without a change of sign: the end whose score is
+// not zero tells the direction.
+EstimateStatus unbracketed(const SearchResult& s) {
+  if (s.fLow == 0 && s.fHigh == 0) return EstimateStatus::Uninformative;
+  if (s.fLow > 0 || s.fHigh > 0) return EstimateStatus::AboveInterval;
+  return EstimateStatus::BelowInterval;
+}
+
+}  // namespace
+
+ThetaEstimate estimateTheta(const CountHistogram& h) {
+  try {
+    return estimateTheta(HistogramScore(h));
+  } catch (const std::bad_alloc&) {
+    ThetaEstimate e;
+    e.status = EstimateStatus::OutOfMemory;
+    return e;
+  }
+}
+
+namespace {
+
+// The whole estimate's search on `score`, with the standard error from
+// `information` at the root.
+template <typename Score>
+ThetaEstimate searchTheta(const Score& score) {
+  ThetaEstimate e;
+  {
+    const SearchResult s = bisectRoot([&](float theta) { return score.score(theta); },
+                                      kThetaLow, kThetaHigh, kThetaTolerance);
+    switch (s.status) {
+      case SearchStatus::Found:
+        e.theta = s.root;
+        e.se = std::sqrt(1.0 / score.information(s.root));
+        return e;
+      case SearchStatus::TooManyBisections:
+        e.status = EstimateStatus::TooManyBisections;
+        return e;
+      case SearchStatus::NotWithinInterval:
+        e.status = unbracketed(s);
+        return e;
+    }
+  }
+  return e;
+}
+
+}  // namespace
+
+ThetaEstimate estimateTheta(const HistogramScore& score) { return searchTheta(score); }
+
+ThetaEstimate estimateTheta(const PoleGrid& grid) {
+  if (!grid.informative()) {
+    ThetaEstimate e;
+    e.status = EstimateStatus::Uninformative;
+    return e;
+  }
+  return searchTheta(grid);
 }
 
 double correlationF(double theta) { return 1.0 / (1.0 + theta); }

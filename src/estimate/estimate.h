@@ -7,6 +7,10 @@
 
 #include "input/sample_data.h"
 
+class CountHistogram;
+class HistogramScore;
+class PoleGrid;
+
 enum class EstimateStatus {
   Estimated,
   AboveInterval,      // score positive at both ends: theta beyond 10000
@@ -36,6 +40,19 @@ constexpr int64_t kExactSumCopies = int64_t{1} << 24;
 // sizes, of the exact sums), and the standard error comes from its
 // information, so that the cost does not grow with the copies.
 ThetaEstimate estimateTheta(const SampleData& d);
+
+// The same search on the histogram of a data set's terms (count_histogram.h),
+// the score and information in closed form, summed in the histogram's
+// order.  It takes the steps of the search on the exact sums unless the
+// score at one of its midpoints lies within the sums' rounding (about 1e-13
+// of the sum of its terms' sizes) of 0; then both results still lie within
+// the tolerance of the root.  Prints nothing and throws nothing.
+ThetaEstimate estimateTheta(const CountHistogram& h);
+ThetaEstimate estimateTheta(const HistogramScore& score);
+// The same search on a stretch's score spread over poles (pole_grid.h):
+// windows, blocks and their resamples.  Uninformative when no locus of the
+// stretch shows two alleles.
+ThetaEstimate estimateTheta(const PoleGrid& grid);
 
 // F, the correlation of two copies' alleles within a population, that
 // theta stands for: 1 / (1 + theta).  Every F the program shows is this.

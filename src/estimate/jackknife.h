@@ -10,6 +10,9 @@
 #include "estimate/work_progress.h"
 #include "input/sample_data.h"
 
+class PoleGrid;
+#include <vector>
+
 struct JackknifeResult {
   bool known = false;  // every leave-one-out estimate was found
   double se = 0;       // sqrt((L - 1) / L * sum (theta_(i) - mean)^2)
@@ -22,3 +25,9 @@ struct JackknifeResult {
 // standard error is the one above.  Not known with fewer than two loci or
 // when a leave-one-out estimate falls outside the interval.
 JackknifeResult jackknifeTheta(const SampleData& d, WorkProgress* progress = nullptr);
+
+// The delete-one-block jackknife over blocks of the genome (data_summary.h's
+// blockGrids): the same formula with blocks for loci, for sites in linkage,
+// whose loci are not independent.  `loci` then counts the blocks.
+JackknifeResult jackknifeBlocks(const std::vector<PoleGrid>& blocks,
+                                WorkProgress* progress = nullptr);

@@ -2,6 +2,8 @@
 // score: populations, loci, alleles.
 #include "estimate/log_likelihood.h"
 
+#include "estimate/count_histogram.h"
+
 #include <cmath>
 
 namespace {
@@ -63,4 +65,12 @@ std::vector<double> logSpacedThetas(double low, double high, int points) {
     thetas.push_back(std::exp(a + (b - a) * i / (points - 1)));
   thetas.push_back(high);
   return thetas;
+}
+
+std::vector<double> logLikelihoodCurve(const HistogramScore& score,
+                                       const std::vector<double>& thetas) {
+  std::vector<double> values;
+  values.reserve(thetas.size());
+  for (double theta : thetas) values.push_back(score.logLikelihood(theta));
+  return values;
 }

@@ -8,6 +8,8 @@
 #include "estimate/tables.h"
 #include "input/sample_data.h"
 
+class HistogramScore;
+
 // The composite log-likelihood at theta, up to terms free of theta:
 //   sum over populations P and loci l of
 //     [ sum_a (lgamma(theta p_a + c_a) - lgamma(theta p_a))
@@ -32,3 +34,8 @@ std::vector<double> logLikelihoodCurve(const SampleData& d, const AlleleFreqTabl
 // on which a curve reads well against a logarithmic axis.  Empty when the
 // arguments do not allow one.
 std::vector<double> logSpacedThetas(double low, double high, int points);
+
+// The log-likelihood of the histogram's data at each theta (NaN where theta
+// is not a positive finite number).
+std::vector<double> logLikelihoodCurve(const HistogramScore& score,
+                                       const std::vector<double>& thetas);

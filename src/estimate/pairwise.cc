@@ -3,6 +3,8 @@
 // the processor's cores.
 #include "estimate/pairwise.h"
 
+#include "estimate/data_summary.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -110,5 +112,32 @@ std::vector<PairEstimate> pairwiseEstimates(const SampleData& d, WorkProgress* p
   if (!estimatePairs(d, out, next, failed, hint, progress)) failed = true;
   for (std::thread& t : threads) t.join();
   if (failed) return refuse(noMemory);
+  return out;
+}
+
+std::vector<PairEstimate> pairwiseEstimates(const DataSummary& s, WorkProgress* progress,
+                                           std::string* why) {
+  std::vector<PairEstimate> out;
+  const int32_t n = s.npops();
+  if (n < 2 || !s.pairsKept) {
+    if (why) *why = "the file has fewer than two populations";
+    return out;
+  }
+  const int64_t pairs = static_cast<int64_t>(n) * (n - 1) / 2;
+  try {
+    out.reserve(static_cast<size_t>(pairs));
+  } catch (const std::bad_alloc&) {
+    if (why) *why = "not enough memory for the pairs of " + std::to_string(n) + " populations";
+    return {};
+  }
+  for (int32_t p1 = 1; p1 < n; ++p1)
+    for (int32_t p2 = p1 + 1; p2 <= n; ++p2) {
+      PairEstimate e;
+      e.p1 = p1;
+      e.p2 = p2;
+      e.estimate = estimateTheta(s.pairs[DataSummary::pairIndex(p1, p2)]);
+      out.push_back(e);
+      if (progress) progress->advanced("pairs", static_cast<int64_t>(out.size()), pairs);
+    }
   return out;
 }

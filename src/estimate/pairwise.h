@@ -11,6 +11,8 @@
 #include "estimate/work_progress.h"
 #include "input/sample_data.h"
 
+struct DataSummary;
+
 struct PairEstimate {
   int32_t p1 = 0, p2 = 0;  // p1 < p2
   ThetaEstimate estimate;
@@ -22,5 +24,11 @@ struct PairEstimate {
 // words for the user.  Prints nothing; the record is only read.  Tells
 // `progress`, when given, how many pairs are done, from the calling thread.
 std::vector<PairEstimate> pairwiseEstimates(const SampleData& d,
+                                           WorkProgress* progress = nullptr,
+                                           std::string* why = nullptr);
+
+// The same from a data summary that kept its pairs (data_summary.h), each
+// pair by the whole estimate's search on its histogram.
+std::vector<PairEstimate> pairwiseEstimates(const DataSummary& s,
                                            WorkProgress* progress = nullptr,
                                            std::string* why = nullptr);

@@ -15,6 +15,14 @@ TableCell text(const std::string& s) {
 // A text that is absent when empty (a message).
 TableCell textOrNone(const std::string& s) { return s.empty() ? TableCell{} : text(s); }
 
+// The message column: why nothing or not all was estimated, then each
+// warning of the data, "; " apart.
+std::string messageWords(const ResultRow& r) {
+  std::string s = r.message;
+  for (const std::string& w : r.warnings) s += (s.empty() ? "" : "; ") + ("warning: " + w);
+  return s;
+}
+
 TableCell integer(bool known, int64_t v) {
   TableCell c;
   c.known = known;
@@ -75,7 +83,7 @@ ResultTable estimatesTable(const std::vector<ResultRow>& rows, EstimateColumns o
                                number(r.estimated, r.se),
                                number(r.estimated, r.F),
                                text(r.status),
-                               textOrNone(r.message)};
+                               textOrNone(messageWords(r))};
     if (optional.jackknife) row.push_back(number(r.jackknifeKnown, r.seJackknife));
     if (optional.bootstrap) {
       row.push_back(number(r.ciKnown, r.ciLow));
@@ -102,11 +110,14 @@ ResultTable pairwiseTable(const std::vector<ResultRow>& rows) {
   ResultTable t{"pairwise",
                 withEstimate({{"file", ColumnType::Text},
                               {"population1", ColumnType::Text},
-                              {"population2", ColumnType::Text}}),
+                              {"population2", ColumnType::Text},
+                              {"population1_index", ColumnType::Integer},
+                              {"population2_index", ColumnType::Integer}}),
                 {}};
   for (const ResultRow& r : rows)
     for (const PairResult& p : r.pairwise) {
-      std::vector<TableCell> row{text(r.file), text(p.population1), text(p.population2)};
+      std::vector<TableCell> row{text(r.file), text(p.population1), text(p.population2),
+                                 integer(true, p.index1), integer(true, p.index2)};
       appendEstimate(row, p.result);
       t.rows.push_back(std::move(row));
     }
@@ -135,5 +146,12 @@ ResultTable notesTable(const std::vector<ResultRow>& rows) {
   ResultTable t{"notes", {{"file", ColumnType::Text}, {"note", ColumnType::Text}}, {}};
   for (const ResultRow& r : rows)
     for (const std::string& note : r.notes) t.rows.push_back({text(r.file), text(note)});
+  return t;
+}
+
+ResultTable warningsTable(const std::vector<ResultRow>& rows) {
+  ResultTable t{"warnings", {{"file", ColumnType::Text}, {"warning", ColumnType::Text}}, {}};
+  for (const ResultRow& r : rows)
+    for (const std::string& w : r.warnings) t.rows.push_back({text(r.file), text(w)});
   return t;
 }

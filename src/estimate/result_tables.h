@@ -29,7 +29,7 @@ struct TableCell {
 };
 
 struct ResultTable {
-  const char* name;  // estimates, per_locus, pairwise, windows, notes
+  const char* name;  // estimates, per_locus, pairwise, windows, notes, warnings
   std::vector<TableColumn> columns;
   std::vector<std::vector<TableCell>> rows;  // each as wide as `columns`
 };
@@ -42,14 +42,18 @@ struct EstimateColumns {
 };
 
 // file, populations, loci, individuals, theta, se, F, status, message
-// [, se_jackknife] [, ci_low, ci_high]: one row per file.
+// [, se_jackknife] [, ci_low, ci_high]: one row per file.  The message says
+// why nothing (or not everything) was estimated, then each warning of the
+// data ("warning: locus fca8 has one allele: ..."), "; " apart.
 ResultTable estimatesTable(const std::vector<ResultRow>& rows, EstimateColumns optional);
 
 // file, locus, theta, se, F, status: one row per file and locus.
 ResultTable perLocusTable(const std::vector<ResultRow>& rows);
 
-// file, population1, population2, theta, se, F, status: one row per file
-// and pair of populations, in the order of the pairs (1,2), (1,3), ...
+// file, population1, population2, population1_index, population2_index,
+// theta, se, F, status: one row per file and pair of populations, in the
+// order of the pairs (1,2), (1,3), ...; an index is the population's number
+// in its file, from 1, which tells apart populations that share a name.
 ResultTable pairwiseTable(const std::vector<ResultRow>& rows);
 
 // file, chrom, start, end, sites, theta, se, F, status: one row per file
@@ -59,3 +63,6 @@ ResultTable windowsTable(const std::vector<ResultRow>& rows);
 // file, note: one row per note a reader made of a file (what it left out
 // or assumed).
 ResultTable notesTable(const std::vector<ResultRow>& rows);
+
+// file, warning: one row per warning of a file's data (data_review.h).
+ResultTable warningsTable(const std::vector<ResultRow>& rows);

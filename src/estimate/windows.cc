@@ -1,147 +1,107 @@
-// Windows along each chromosome, each estimated on a view of its loci with
-// the closed-form score.
+// Windows along each chromosome, each the sum of the units it covers.
 #include "estimate/windows.h"
-
-#include "estimate/fast_estimate.h"
 
 #include <algorithm>
 #include <limits>
 #include <new>
-#include <utility>
 
 namespace {
-constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
-}  // namespace
 
-uint64_t windowsWithSites(const std::vector<SitePlace>& places, int32_t chromosomes, int64_t size,
-                          int64_t step) {
-  if (size < 1 || step < 1 || places.size() < 2 || chromosomes < 1) return 0;
-  // The starts 1 + k step of the windows that hold a site at p lie in
-  // [p - size + 1, p]: the union of these ranges over each chromosome's
-  // sites, sorted by position, counts the windows.
-  std::vector<std::pair<int32_t, int64_t>> sites;
-  sites.reserve(places.size() - 1);
-  for (size_t l = 1; l < places.size(); ++l)
-    if (places[l].chrom >= 0 && places[l].chrom < chromosomes && places[l].pos >= 1)
-      sites.emplace_back(places[l].chrom, places[l].pos);
-  std::sort(sites.begin(), sites.end());
-  // Starts in [lo, hi] (lo >= 1): those 1 + k step with k from
-  // ceil((lo - 1) / step) to floor((hi - 1) / step).
-  const auto starts = [step](int64_t lo, int64_t hi) -> uint64_t {
-    const int64_t first = (lo - 1) / step + ((lo - 1) % step != 0), last = (hi - 1) / step;
-    return last >= first ? static_cast<uint64_t>(last - first) + 1 : 0;
-  };
-  uint64_t n = 0;
-  size_t i = 0;
-  while (i < sites.size() && n <= kMaxWindows) {
-    const int32_t c = sites[i].first;
-    int64_t lo = 0, hi = -1;  // the range being joined
-    for (; i < sites.size() && sites[i].first == c; ++i) {
-      const int64_t p = sites[i].second;
-      const int64_t from = p - 1 < size - 1 ? 1 : p - (size - 1);
-      if (hi >= lo && from - 1 <= hi) {
-        hi = p;
-        continue;
-      }
-      if (hi >= lo) n += starts(lo, hi);
-      lo = from;
-      hi = p;
+constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+
+using Wide = __int128;
+
+// Calls `window(start, first, last)` for every window that holds a unit of
+// `units`, in order of start; [first, last) are its units.  Stops when
+// `window` returns false.  Wide arithmetic, so that windows and steps near
+// 2^63 positions do not wrap.
+template <typename Window>
+void eachWindow(const std::map<int64_t, SummaryUnit>& units, int64_t unit, int64_t size,
+                int64_t step, Window window) {
+  if (units.empty()) return;
+  const Wide per = size / unit, stepUnits = step / unit;
+  const Wide lastUnit = units.rbegin()->first;
+  Wide k = 0;  // the window's number: it starts at 1 + k step
+  for (;;) {
+    const Wide from = k * stepUnits;  // its first unit
+    if (from > lastUnit) return;
+    const auto first = units.lower_bound(static_cast<int64_t>(from));
+    if (first == units.end()) return;
+    if (Wide{first->first} >= from + per) {
+      // No unit here: on to the first window that holds the next one.
+      const Wide need = Wide{first->first} - per + 1;  // the least first unit that holds it
+      const Wide next = need <= 0 ? 0 : (need + stepUnits - 1) / stepUnits;
+      k = next > k + 1 ? next : k + 1;
+      continue;
     }
-    if (hi >= lo) n += starts(lo, hi);
+    const auto last = from + per > lastUnit ? units.end()
+                                            : units.lower_bound(static_cast<int64_t>(from + per));
+    if (!window(static_cast<int64_t>(1 + k * Wide{step}), first, last)) return;
+    ++k;
   }
-  return n > kMaxWindows ? kMaxWindows + 1 : n;
 }
 
-std::vector<WindowEstimate> windowEstimates(const SampleData& d,
-                                            const std::vector<SitePlace>& places,
-                                            int32_t chromosomes, int64_t size, int64_t step,
-                                            WorkProgress* progress) {
-  std::vector<WindowEstimate> out;
-  if (size < 1 || step < 1 || places.size() != static_cast<size_t>(d.nloci) + 1) return out;
-  if (windowsWithSites(places, chromosomes, size, step) > kMaxWindows) return out;
-  std::vector<int32_t> order;  // loci by chromosome, then position
-  std::vector<int32_t*> chunk;
-  std::vector<int32_t> room, alleles;
-  std::vector<int64_t> stride;
-  try {
-    order.resize(static_cast<size_t>(d.nloci));
-    for (int32_t l = 1; l <= d.nloci; ++l) order[static_cast<size_t>(l - 1)] = l;
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      const SitePlace& x = places[static_cast<size_t>(a)];
-      const SitePlace& y = places[static_cast<size_t>(b)];
-      return x.chrom != y.chrom ? x.chrom < y.chrom : x.pos < y.pos;
-    });
-    chunk.resize(static_cast<size_t>(d.nloci) + 1);
-    room.resize(chunk.size());
-    alleles.resize(chunk.size());
-    stride.resize(chunk.size());
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-  const auto placeOf = [&](size_t i) -> const SitePlace& {
-    return places[static_cast<size_t>(order[i])];
-  };
-  FastEstimateSpace space;
-  double hint = 0;   // the last window's estimate: the next is sought near it
-  size_t first = 0;  // the first locus of the current chromosome in `order`
-  for (int32_t c = 0; c < chromosomes; ++c) {
-    while (first < order.size() && placeOf(first).chrom < c) ++first;
-    size_t last = first;  // one past the chromosome's loci
-    while (last < order.size() && placeOf(last).chrom == c) ++last;
-    if (first == last) continue;
-    const int64_t lastPos = placeOf(last - 1).pos;
-    size_t lo = first, hi = first;  // the window's loci: [lo, hi)
-    // Starts 1, 1 + step, ... up to the last site; 0 once the next would
-    // pass it (or overflow).
-    for (int64_t start = 1; start > 0 && start <= lastPos;
-         start = step > lastPos - start ? 0 : start + step) {
-      // The end, without overflow for sizes near the limit of 64 bits.
-      const int64_t end = size - 1 > kLast - start ? kLast : start + (size - 1);
-      while (lo < last && placeOf(lo).pos < start) ++lo;
-      if (hi < lo) hi = lo;
-      while (hi < last && placeOf(hi).pos <= end) ++hi;
-      if (lo == hi) {
-        // No site here: on to the first window that holds the next one,
-        // the least start + k step >= target = next - (size - 1), less the
-        // loop's own step.  The next site lies past this window's end, so
-        // target > start.
-        if (lo == last) break;
-        const int64_t target = placeOf(lo).pos - (size - 1);
-        if (target - start > step) start += (target - start - 1) / step * step;
+}  // namespace
+
+uint64_t windowsWithSites(const DataSummary& s, int64_t size, int64_t step) {
+  if (s.unitSize < 1 || size < 1 || step < 1) return 0;
+  const Wide per = size / s.unitSize, stepUnits = step / s.unitSize;
+  // The windows k that hold unit i are those from ceil((i - per + 1) /
+  // step) to floor(i / step): the union of these ranges over the units,
+  // in order, counts the windows.
+  Wide n = 0;
+  for (const auto& units : s.units) {
+    Wide lo = 0, hi = -1;  // the range being joined
+    for (const auto& [index, unit] : units) {
+      const Wide need = Wide{index} - per + 1;
+      const Wide a = need <= 0 ? 0 : (need + stepUnits - 1) / stepUnits;
+      const Wide b = Wide{index} / stepUnits;
+      if (b < a) continue;
+      if (hi >= lo && a <= hi + 1) {
+        if (b > hi) hi = b;
         continue;
       }
-      // A record of the window's loci, sharing the counts.
-      size_t m = 1;
-      for (size_t i = lo; i < hi; ++i, ++m) {
-        const int32_t l = order[i];
-        chunk[m] = d.count.chunk[l];
-        room[m] = d.count.room[l];
-        stride[m] = d.count.step[l];
-        alleles[m] = d.nAlleles[l];
-      }
-      SampleData view;
-      view.npops = d.npops;
-      view.nloci = static_cast<int32_t>(hi - lo);
-      view.nAlleles = alleles.data();
-      view.count.chunk = chunk.data();
-      view.count.room = room.data();
-      view.count.step = stride.data();
-      WindowEstimate w;
-      w.chrom = c;
-      w.start = start;
-      w.end = end;
-      w.sites = view.nloci;
-      w.estimate = fastEstimateTheta(view, space, hint);
-      if (w.estimate.status == EstimateStatus::OutOfMemory) return {};
-      if (w.estimate.status == EstimateStatus::Estimated) hint = w.estimate.theta;
-      if (progress) progress->advanced("sites in windows", static_cast<int64_t>(hi), d.nloci);
-      try {
-        out.push_back(w);
-      } catch (const std::bad_alloc&) {
-        return {};
-      }
+      if (hi >= lo) n += hi - lo + 1;
+      lo = a;
+      hi = b;
     }
-    first = last;
+    if (hi >= lo) n += hi - lo + 1;
+    if (n > Wide{kMaxWindows}) return kMaxWindows + 1;
+  }
+  return static_cast<uint64_t>(n);
+}
+
+std::vector<WindowEstimate> windowEstimates(const DataSummary& s, int64_t size, int64_t step,
+                                            WorkProgress* progress) {
+  std::vector<WindowEstimate> out;
+  const uint64_t total = windowsWithSites(s, size, step);
+  if (total == 0 || total > kMaxWindows) return out;
+  try {
+    out.reserve(static_cast<size_t>(total));
+    PoleGrid sum;
+    for (size_t c = 0; c < s.units.size(); ++c) {
+      eachWindow(s.units[c], s.unitSize, size, step, [&](int64_t start, auto first, auto last) {
+        WindowEstimate w;
+        w.chrom = static_cast<int32_t>(c);
+        w.start = start;
+        w.end = size - 1 > kLast - start ? kLast : start + (size - 1);
+        sum.clear();
+        int64_t sites = 0;
+        for (auto u = first; u != last; ++u) {
+          sum.add(u->second.grid);
+          sites += u->second.sites;
+        }
+        w.sites = static_cast<int32_t>(std::min<int64_t>(sites, std::numeric_limits<int32_t>::max()));
+        w.estimate = estimateTheta(sum);
+        out.push_back(w);
+        if (progress)
+          progress->advanced("windows", static_cast<int64_t>(out.size()),
+                             static_cast<int64_t>(total));
+        return true;
+      });
+    }
+  } catch (const std::bad_alloc&) {
+    return {};
   }
   return out;
 }

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
-#include "estimate/fast_estimate.h"
+#include "estimate/data_summary.h"
+#include "input/record_loci.h"
 #include "records.h"
 #include "test_support.h"
 
@@ -89,6 +91,22 @@ void copyLoci(const SampleData& d, const std::vector<int>& loci, SampleData& out
   }
 }
 
+// The summary of `d` with its loci at `places`, in units of `unit`
+// positions.
+DataSummary summaryOf(const SampleData& d, const std::vector<SitePlace>& places,
+                      int32_t chromosomes, int64_t unit) {
+  DataSummary s;
+  DataNames names;
+  names.populations.resize(static_cast<size_t>(d.npops) + 1, "p");
+  for (int32_t c = 0; c < chromosomes; ++c) names.chromosomes.push_back("c" + std::to_string(c));
+  names.places = places;
+  SummaryPlan plan;
+  plan.unitSize = unit;
+  SummaryBuilder b(s, plan);
+  EXPECT_EQ(handOnRecord(d, names, b), "");
+  return s;
+}
+
 struct WindowCase {
   const char* name;
   std::vector<SitePlace> places;
@@ -104,11 +122,11 @@ void expectEveryStart(const WindowCase& c) {
   Record d;
   fillLoci(*d);
   ASSERT_EQ(c.places.size(), static_cast<size_t>(d->nloci) + 1);
-  const std::vector<WindowEstimate> got =
-      windowEstimates(*d, c.places, c.chromosomes, c.size, c.step);
+  const DataSummary s = summaryOf(*d, c.places, c.chromosomes, std::gcd(c.size, c.step));
+  const std::vector<WindowEstimate> got = windowEstimates(s, c.size, c.step);
   const std::vector<Window> want = everyStart(c.places, c.chromosomes, c.size, c.step);
   ASSERT_EQ(got.size(), want.size());
-  EXPECT_EQ(windowsWithSites(c.places, c.chromosomes, c.size, c.step), want.size());
+  EXPECT_EQ(windowsWithSites(s, c.size, c.step), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE("window " + std::to_string(i));
     EXPECT_EQ(got[i].chrom, want[i].chrom);
@@ -121,7 +139,7 @@ void expectEveryStart(const WindowCase& c) {
     EXPECT_EQ(got[i].estimate.status, e.status);
     if (e.status != EstimateStatus::Estimated) continue;
     EXPECT_NEAR(got[i].estimate.theta, e.theta, 2e-4);
-    EXPECT_NEAR(got[i].estimate.se, e.se, 1e-3 * e.se);
+    EXPECT_NEAR(got[i].estimate.se, e.se, 1e-9 * e.se);
   }
 }
 
@@ -161,11 +179,8 @@ TEST(Windows, ExactlyThoseOfALoopOverEveryStart) {
   for (const WindowCase& c : cases) expectEveryStart(c);
 }
 
-// Disabled while the loop's own arithmetic overflows near the limit of 64
-// bits: start + step past the last start, start + size - 1 for an end of
-// exactly 2^63 - 1, and the jump's target - start + step.  Each case hangs
-// or gives windows from negative starts in an optimised build, and stops
-// under the undefined-behaviour sanitizer.
+// Near the limit of 64 bits: start + step past the last start, start +
+// size - 1 for an end of exactly 2^63 - 1, and the jump past empty units.
 TEST(Windows, SizesAndPositionsNearTheLimitOf64Bits) {
   const int64_t half = int64_t{1} << 62;
   const WindowCase cases[] = {
@@ -192,44 +207,39 @@ TEST(Windows, MoreThanTheLimitAreCountedNotMade) {
   Record d;
   fillLoci(*d);
   const std::vector<SitePlace> places = placed({1, 2, 3, 4, 5, 6, 7, 8, 9, 7000000000});
-  EXPECT_EQ(windowsWithSites(places, 1, 10000000, 1), kMaxWindows + 1);
-  EXPECT_TRUE(windowEstimates(*d, places, 1, 10000000, 1).empty());
+  const DataSummary one = summaryOf(*d, places, 1, 1);
+  EXPECT_EQ(windowsWithSites(one, 10000000, 1), kMaxWindows + 1);
+  EXPECT_TRUE(windowEstimates(one, 10000000, 1).empty());
   // Just within the limit: 9 windows over the first sites, the rest over
   // the last.
-  EXPECT_EQ(windowsWithSites(places, 1, static_cast<int64_t>(kMaxWindows) - 9, 1), kMaxWindows);
-  EXPECT_EQ(windowsWithSites(places, 1, 10000000, 2), 5000000u + 5u);
+  EXPECT_EQ(windowsWithSites(one, static_cast<int64_t>(kMaxWindows) - 9, 1), kMaxWindows);
+  EXPECT_EQ(windowsWithSites(summaryOf(*d, places, 1, 2), 10000000, 2), 5000000u + 5u);
 }
 
 TEST(Windows, OneWindowOverTheRecordIsItsEstimate) {
   Record d;
   fillLoci(*d);
   const std::vector<SitePlace> places = placed({3, 10, 11, 20, 21, 35, 36, 37, 60, 99});
-  const std::vector<WindowEstimate> w = windowEstimates(*d, places, 1, 99, 99);
+  const std::vector<WindowEstimate> w = windowEstimates(summaryOf(*d, places, 1, 99), 99, 99);
   ASSERT_EQ(w.size(), 1u);
   EXPECT_EQ(w[0].sites, d->nloci);
-  // The same loci in the same order, the same search from no hint: the
-  // same bits.
-  FastEstimateSpace space;
-  const ThetaEstimate whole = fastEstimateTheta(*d, space);
+  // The whole estimate's bisection on scores within 1e-14 of each other:
+  // the same steps.
+  const ThetaEstimate whole = estimateTheta(*d);
   ASSERT_EQ(whole.status, EstimateStatus::Estimated);
   EXPECT_EQ(w[0].estimate.status, whole.status);
   EXPECT_EQ(w[0].estimate.theta, whole.theta);
-  EXPECT_EQ(w[0].estimate.se, whole.se);
-  // And the whole estimate's bisection, to both searches' tolerances.
-  const ThetaEstimate bisected = estimateTheta(*d);
-  EXPECT_NEAR(w[0].estimate.theta, bisected.theta, 2e-4);
+  EXPECT_NEAR(w[0].estimate.se, whole.se, 1e-12 * whole.se);
 }
 
-TEST(Windows, NoneWithoutPlacesForEveryLocusOrWithoutAStep) {
+TEST(Windows, NoneWithoutUnitsOrWithoutAStep) {
   Record d;
   fillLoci(*d);
   const std::vector<SitePlace> places = placed({3, 10, 11, 20, 21, 35, 36, 37, 60, 99});
-  EXPECT_TRUE(windowEstimates(*d, std::vector<SitePlace>(places.begin(), places.end() - 1), 1,
-                              10, 10)
-                  .empty());
-  EXPECT_TRUE(windowEstimates(*d, places, 1, 0, 10).empty());
-  EXPECT_TRUE(windowEstimates(*d, places, 1, 10, 0).empty());
-  EXPECT_TRUE(windowEstimates(*d, places, 0, 10, 10).empty());
+  EXPECT_TRUE(windowEstimates(summaryOf(*d, places, 1, 0), 10, 10).empty());
+  const DataSummary s = summaryOf(*d, places, 1, 10);
+  EXPECT_TRUE(windowEstimates(s, 0, 10).empty());
+  EXPECT_TRUE(windowEstimates(s, 10, 0).empty());
 }
 
 }  // namespace

@@ -189,3 +189,25 @@ ReadOutcome finishOutcome(CountBuilder& b, SampleData& rec) {
   r.ok = true;
   return r;
 }
+
+void BuilderSink::population(int32_t number, const std::string& name) {
+  while (builder_.populations() < number - 1) builder_.addPopulation("");
+  if (builder_.populations() < number) builder_.addPopulation(name);
+}
+
+std::string BuilderSink::locus(const LocusView& locus) {
+  const int32_t l = builder_.addLocus(std::string(locus.name));
+  if (locus.pos > 0) {
+    if (places.empty()) places.resize(static_cast<size_t>(l));
+    places.push_back(SitePlace{locus.chrom, locus.pos});
+  }
+  for (int32_t a = 0; a < locus.alleles; ++a) {
+    const int32_t j = builder_.allele(l, locus.alleleNames[a]);
+    const int64_t* row = locus.counts + static_cast<ptrdiff_t>(a) * locus.populations;
+    for (int32_t p = 1; p <= locus.populations; ++p)
+      if (row[p - 1] != 0 && !builder_.add(p, l, j, row[p - 1]))
+        return "copies of population " + builder_.names().populations[static_cast<size_t>(p)] +
+               " at locus " + std::string(locus.name) + " beyond a 32-bit count";
+  }
+  return {};
+}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "input/data_names.h"
+#include "input/locus_sink.h"
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
@@ -113,3 +114,20 @@ class CountBuilder {
 // Finishes `b` into `rec` and describes what was read: the summary and the
 // names, or the fault when memory cannot hold the record.
 ReadOutcome finishOutcome(CountBuilder& b, SampleData& rec);
+
+// A sink that keeps every locus handed to it in a CountBuilder, and their
+// places: how a reader that streams its loci fills a record too, through
+// the same loop and checks.  Alleles are added in the order the locus
+// numbers them, so the builder keeps that numbering.
+class BuilderSink : public LocusSink {
+ public:
+  explicit BuilderSink(CountBuilder& builder) : builder_(builder) {}
+  void population(int32_t number, const std::string& name) override;
+  void chromosome(int32_t, const std::string&, int64_t) override {}
+  std::string locus(const LocusView& locus) override;
+  // Each locus's place, [0] unused (empty when no locus was placed).
+  std::vector<SitePlace> places;
+
+ private:
+  CountBuilder& builder_;
+};

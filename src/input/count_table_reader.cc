@@ -286,3 +286,55 @@ ReadOutcome readCountTable(DataInput& in, SampleData& rec) {
   CountTableReader reader(in);
   return reader.read(rec);
 }
+
+ReadOutcome readCountTable(DataInput& in, LocusSink& sink) {
+  SampleData* rec = newSampleData();
+  if (!rec) {
+    ReadOutcome r;
+    r.fault.kind = FaultKind::OutOfMemory;
+    r.fault.text = "the record";
+    return r;
+  }
+  ReadOutcome r;
+  {
+    CountTableReader reader(in);
+    r = reader.read(*rec);
+  }
+  if (r.ok) {
+    for (int32_t p = 1; p <= rec->npops; ++p)
+      sink.population(p, r.names.populations[static_cast<size_t>(p)]);
+    std::vector<std::string_view> names;
+    std::vector<int64_t> counts;
+    const size_t n = static_cast<size_t>(rec->npops);
+    for (int32_t l = 1; l <= rec->nloci; ++l) {
+      const int32_t alleles = rec->nAlleles[l];
+      const std::vector<std::string>& given = r.names.alleles[static_cast<size_t>(l)];
+      names.assign(given.begin() + 1, given.begin() + 1 + alleles);
+      counts.assign(static_cast<size_t>(alleles) * n, 0);
+      for (int32_t j = 1; j <= alleles; ++j)
+        for (int32_t p = 1; p <= rec->npops; ++p)
+          counts[static_cast<size_t>(j - 1) * n + static_cast<size_t>(p - 1)] = rec->count[p][l][j];
+      LocusView view;
+      view.name = r.names.loci[static_cast<size_t>(l)];
+      view.alleles = alleles;
+      view.alleleNames = names.data();
+      view.populations = rec->npops;
+      view.counts = counts.data();
+      const std::string why = sink.locus(view);
+      if (!why.empty()) {
+        ReadOutcome f;
+        f.fault.kind = FaultKind::OutOfMemory;
+        f.fault.text = why;
+        r = f;
+        break;
+      }
+    }
+  }
+  freeSampleData(rec);
+  if (r.ok) {
+    r.streamed = true;
+    r.names.loci.assign(1, "");
+    r.names.alleles.assign(1, {});
+  }
+  return r;
+}

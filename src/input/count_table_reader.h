@@ -6,8 +6,14 @@
 #pragma once
 
 #include "input/data_input.h"
+#include "input/locus_sink.h"
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
 // Reads a count table from `in` into `rec` (fresh from newSampleData).
 ReadOutcome readCountTable(DataInput& in, SampleData& rec);
+
+// The same, each locus handed to `sink` in the order, and with the allele
+// numbers, that the record gets; the outcome is streamed (see
+// readDataStreaming).
+ReadOutcome readCountTable(DataInput& in, LocusSink& sink);

@@ -1,16 +1,96 @@
 // Looking over a record for what a user should check.
 #include "input/data_review.h"
 
+#include <string_view>
+
 namespace {
 
 // Names that usually mean a missing copy in some format or other.
-bool looksMissing(const std::string& name) {
+bool looksMissing(std::string_view name) {
   for (const char* code : {"?", "0", "00", "000", "-9", "-", "N", "."})
     if (name == code) return true;
   return false;
 }
 
+// "1 more locus has", "1200 more loci have".
+std::string moreLoci(int64_t n) {
+  return std::to_string(n) + (n == 1 ? " more locus has" : " more loci have");
+}
+
 }  // namespace
+
+void LocusReview::population(int32_t number, const std::string& name) {
+  if (static_cast<size_t>(number) >= populations_.size())
+    populations_.resize(static_cast<size_t>(number) + 1);
+  populations_[static_cast<size_t>(number)] = name;
+}
+
+void LocusReview::add(Kind kind, std::string words) {
+  if (++counts_[kind] <= kListed) listed_.push_back(std::move(words));
+}
+
+void LocusReview::locus(const LocusView& v) {
+  const std::string locus(v.name);
+  if (v.alleles == 1)
+    add(OneAllele, "locus " + locus + " has one allele: it says nothing about theta");
+  if (v.alleles == 0) add(NoCopy, "locus " + locus + " has no copy at all");
+  if (v.alleles > 0) {
+    for (int32_t p = 1; p < static_cast<int32_t>(populations_.size()); ++p) {
+      int64_t copies = 0;
+      if (p <= v.populations)
+        for (int32_t a = 0; a < v.alleles; ++a)
+          copies += v.counts[static_cast<size_t>(a) * static_cast<size_t>(v.populations) +
+                             static_cast<size_t>(p - 1)];
+      if (copies == 0)
+        add(EmptyPopulation, "population " + populations_[static_cast<size_t>(p)] +
+                                 " has no copy at locus " + locus);
+    }
+  }
+  for (int32_t a = 0; a < v.alleles; ++a)
+    if (looksMissing(v.alleleNames[a]))
+      add(MissingLike, "allele " + std::string(v.alleleNames[a]) + " at locus " + locus +
+                           " is counted as an allele: if it marks missing data, declare it");
+}
+
+std::vector<std::string> LocusReview::warnings() const {
+  std::vector<std::string> all = listed_;
+  const auto more = [&](Kind kind, const std::string& what) {
+    if (counts_[kind] > kListed) all.push_back(moreLoci(counts_[kind] - kListed) + " " + what);
+  };
+  more(OneAllele, "one allele: they say nothing about theta");
+  more(NoCopy, "no copy at all");
+  more(EmptyPopulation, "a population with no copy");
+  more(MissingLike, "an allele named like a missing code counted as an allele");
+  return all;
+}
+
+std::vector<std::string> dataWarnings(const SampleData& d, const DataNames& names) {
+  LocusReview review;
+  for (int32_t p = 1; p <= d.npops; ++p)
+    review.population(p, names.populations[static_cast<size_t>(p)]);
+  // One locus's counts and allele names at a time, in buffers reused.
+  std::vector<int64_t> counts;
+  std::vector<std::string_view> alleles;
+  for (int32_t l = 1; l <= d.nloci; ++l) {
+    const int32_t n = d.nAlleles[l];
+    counts.assign(static_cast<size_t>(n) * static_cast<size_t>(d.npops), 0);
+    alleles.clear();
+    for (int32_t j = 1; j <= n; ++j) {
+      alleles.push_back(names.alleles[static_cast<size_t>(l)][static_cast<size_t>(j)]);
+      for (int32_t p = 1; p <= d.npops; ++p)
+        counts[static_cast<size_t>(j - 1) * static_cast<size_t>(d.npops) +
+               static_cast<size_t>(p - 1)] = d.count[p][l][j];
+    }
+    LocusView v;
+    v.name = names.loci[static_cast<size_t>(l)];
+    v.alleles = n;
+    v.alleleNames = alleles.data();
+    v.populations = d.npops;
+    v.counts = counts.data();
+    review.locus(v);
+  }
+  return review.warnings();
+}
 
 Inspection inspectData(const SampleData& d, const DataNames& names, const ReadOutcome& r) {
   Inspection in;
@@ -18,11 +98,6 @@ Inspection inspectData(const SampleData& d, const DataNames& names, const ReadOu
   in.missing.assign(static_cast<size_t>(d.nloci) + 1,
                     std::vector<int64_t>(static_cast<size_t>(d.npops) + 1, 0));
   for (int l = 1; l <= d.nloci; ++l) {
-    const std::string& locus = names.loci[static_cast<size_t>(l)];
-    if (d.nAlleles[l] == 1)
-      in.warnings.push_back("locus " + locus + " has one allele: it says nothing about theta");
-    if (d.nAlleles[l] == 0)
-      in.warnings.push_back("locus " + locus + " has no copy at all");
     for (int p = 1; p <= d.npops; ++p) {
       int64_t copies = 0;
       for (int j = 1; j <= d.nAlleles[l]; ++j) copies += d.count[p][l][j];
@@ -30,16 +105,8 @@ Inspection inspectData(const SampleData& d, const DataNames& names, const ReadOu
       // With mixed ploidy the expected copies are not known either.
       in.missing[static_cast<size_t>(l)][static_cast<size_t>(p)] =
           individuals > 0 && !r.summary.mixedPloidy ? individuals * ploidy - copies : -1;
-      if (copies == 0 && d.nAlleles[l] > 0)
-        in.warnings.push_back("population " + names.populations[static_cast<size_t>(p)] +
-                              " has no copy at locus " + locus);
-    }
-    for (int j = 1; j <= d.nAlleles[l]; ++j) {
-      const std::string& allele = names.alleles[static_cast<size_t>(l)][static_cast<size_t>(j)];
-      if (looksMissing(allele))
-        in.warnings.push_back("allele " + allele + " at locus " + locus +
-                              " is counted as an allele: if it marks missing data, declare it");
     }
   }
+  in.warnings = dataWarnings(d, names);
   return in;
 }

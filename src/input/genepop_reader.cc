@@ -6,11 +6,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "input/count_builder.h"
 #include "input/line_reader.h"
+#include "input/population_map.h"
 
 namespace {
 
@@ -56,11 +58,39 @@ class AlleleNumbers {
   std::vector<std::vector<uint16_t>> tables_;
 };
 
+// Populations named after their last individual share a name where
+// individuals are numbered within each population.  Each population whose
+// name another shares is called NAME#P instead, P its number in the file
+// (from 1), which no other population has; the note that says so, or
+// nothing when the names are unique already.
+std::string uniquePopulationNames(std::vector<std::string>& names) {
+  std::unordered_map<std::string, int> uses;
+  for (const std::string& n : names) ++uses[n];
+  std::vector<std::string> renamed;
+  for (size_t p = 0; p < names.size(); ++p) {
+    if (uses[names[p]] < 2) continue;
+    std::string unique = names[p] + "#" + std::to_string(p + 1);
+    // A file that names an individual "10#3" as well keeps the names apart.
+    while (uses.count(unique) != 0) unique += "#";
+    renamed.push_back(unique);
+    names[p] = std::move(unique);
+  }
+  if (renamed.empty()) return "";
+  std::string list;
+  for (size_t i = 0; i < renamed.size() && i < 10; ++i) list += (i ? ", " : "") + renamed[i];
+  if (renamed.size() > 10) list += ", ...";
+  return std::to_string(renamed.size()) +
+         " populations share the name of their last individual with another: each is called "
+         "by that name, # and its number in the file (" +
+         list + ")";
+}
+
 // One reading of a file: each step returns false at a fault, which it
 // leaves in fault_ with its place.
 class GenepopReader {
  public:
-  explicit GenepopReader(DataInput& in) : in_(in), lines_(in) {}
+  GenepopReader(DataInput& in, PopulationMap* map, bool force)
+      : in_(in), lines_(in), map_(map), force_(force) {}
   // The whole file into `rec`: what was read, or the first fault.
   ReadOutcome read(SampleData& rec);
 
@@ -88,6 +118,13 @@ class GenepopReader {
 
   DataInput& in_;
   LineReader lines_;
+  // With a population map: the populations are the map's, numbered in the
+  // builder as in the map, and an individual it does not list is read but
+  // not counted, its name kept for the note.
+  PopulationMap* map_;
+  bool force_;  // --force-samples: a listed individual not in the file is noted
+  std::vector<std::string> leftOut_;
+  int32_t filePop_ = 0;  // the Pop lines read
   CountBuilder b_;
   AlleleNumbers numbers_;
   ReadOutcome fault_;
@@ -102,6 +139,10 @@ class GenepopReader {
   std::string lastName_;
   std::vector<std::string> popNames_;  // of the populations read, [p - 1]
   std::string_view name_;  // of the individual being read
+  // Per locus, [l - 1]: the copies its genotypes hold (0 until its first
+  // genotype), and the line of that genotype.
+  std::vector<int> locusCopies_;
+  std::vector<uint64_t> locusCopiesLine_;
 };
 
 bool GenepopReader::failAtEnd(std::string words) {
@@ -143,6 +184,8 @@ bool GenepopReader::readLocusNames(std::string_view& popLine) {
       if (!name.empty()) {
         b_.addLocus(std::string(name));
         numbers_.addLocus();
+        locusCopies_.push_back(0);
+        locusCopiesLine_.push_back(0);
       }
       at = comma + 1;
     }
@@ -152,7 +195,8 @@ bool GenepopReader::readLocusNames(std::string_view& popLine) {
 }
 
 void GenepopReader::openPopulation(std::string_view popLine) {
-  pop_ = b_.addPopulation(std::string());  // named once its last row is read
+  ++filePop_;
+  if (!map_) pop_ = b_.addPopulation(std::string());  // named once its last row is read
   popLine_ = lines_.number();
   popColumn_ = popLine.find_first_not_of(" \t") + 1;
   rows_ = 0;
@@ -161,7 +205,7 @@ void GenepopReader::openPopulation(std::string_view popLine) {
 bool GenepopReader::closePopulation() {
   if (rows_ == 0) {
     fault_ = faultAt(popLine_, popColumn_,
-                     "population " + std::to_string(pop_) + " (after the Pop line at line " +
+                     "population " + std::to_string(filePop_) + " (after the Pop line at line " +
                          std::to_string(popLine_) + ") has no individuals");
     return false;
   }
@@ -177,6 +221,11 @@ bool GenepopReader::readRow(std::string_view line) {
                 "no comma in this row: a row holds the individual's name, a comma, then one "
                 "genotype per locus");
   name_ = trim(line.substr(0, comma));
+  if (map_) {
+    const PopulationMap::Entry* e = map_->take(name_);
+    pop_ = e ? e->pop : 0;
+    if (!e) leftOut_.emplace_back(name_);
+  }
   const int32_t nloci = b_.loci();
   int ploidy = 0;       // copies of its first genotype not all missing
   int firstCopies = 0;  // copies of its first genotype other than "0"
@@ -216,6 +265,24 @@ bool GenepopReader::readRow(std::string_view line) {
                                  ", but this file codes alleles with " +
                                  std::to_string(digits_) + " digits per copy (" +
                                  std::to_string(2 * digits_) + " per diploid genotype)");
+    // A locus is haploid or diploid for every individual: a genotype of
+    // one copy at a locus of two is a copy left out in typing more often
+    // than a haploid call, and is not read as either.
+    int& fixed = locusCopies_[static_cast<size_t>(l - 1)];
+    if (fixed == 0) {
+      fixed = copies;
+      locusCopiesLine_[static_cast<size_t>(l - 1)] = lines_.number();
+    } else if (fixed != copies) {
+      return fail(start + 1,
+                  "genotype " + shown(w) + " of " + individual() + " at locus " +
+                      shown(b_.names().loci[static_cast<size_t>(l)]) + " has " +
+                      (copies == 1 ? "one copy" : "two copies") + ", but the locus's first "
+                      "genotype, on line " +
+                      std::to_string(locusCopiesLine_[static_cast<size_t>(l - 1)]) + ", has " +
+                      (fixed == 1 ? "one" : "two") + ": write every genotype of a locus with " +
+                      "the same number of copies, " + std::string(digits_, '0') +
+                      " for a missing one");
+    }
     if (firstCopies == 0) firstCopies = copies;
     bool seen = false;
     for (int c = 0; c < copies; ++c) {
@@ -224,6 +291,7 @@ bool GenepopReader::readRow(std::string_view line) {
       for (char x : d) value = value * 10 + static_cast<uint32_t>(x - '0');
       if (value == 0) continue;  // a missing copy
       seen = true;
+      if (pop_ == 0) continue;  // not in the population map
       const int32_t j = numbers_.number(b_, l, value, d);
       if (!b_.add(pop_, l, j))
         return fail(start + 1, "more than 2147483647 allele copies at locus " +
@@ -237,7 +305,7 @@ bool GenepopReader::readRow(std::string_view line) {
                                  ", but the file names " + counted(nloci, "locus", "loci"));
   // An individual with nothing but missing genotypes counts by the width of
   // its first; with only "0" it counts as diploid, as most such files are.
-  b_.individual(pop_, ploidy ? ploidy : firstCopies ? firstCopies : 2);
+  if (pop_ > 0) b_.individual(pop_, ploidy ? ploidy : firstCopies ? firstCopies : 2);
   lastName_.assign(name_);  // reuses the string's room: no allocation per row
   ++rows_;
   return true;
@@ -257,6 +325,8 @@ ReadOutcome GenepopReader::read(SampleData& rec) {
       break;
   }
   if (!readLocusNames(line)) return fault_;
+  if (map_)
+    for (const std::string& pop : map_->pops) b_.addPopulation(pop);
   openPopulation(line);
   while (nextLine(line)) {
     if (isPopLine(line)) {
@@ -268,8 +338,17 @@ ReadOutcome GenepopReader::read(SampleData& rec) {
   }
   if (!ended_ || lines_.ioError() || !closePopulation()) return fault_;
 
+  std::vector<std::string> notes;
+  if (map_)
+    if (auto f = finishPopulationMap(*map_, force_, leftOut_, notes)) return *f;
   ReadOutcome r = finishOutcome(b_, rec);
   if (!r.ok) return r;
+  if (map_) {
+    r.notes = std::move(notes);
+    return r;
+  }
+  const std::string renamed = uniquePopulationNames(popNames_);
+  if (!renamed.empty()) r.notes.push_back(renamed);
   for (int32_t p = 1; p <= r.summary.npops; ++p) {
     std::string& name = popNames_[static_cast<size_t>(p - 1)];
     std::memset(rec.popLabel[p], 0, LABELSIZE);
@@ -281,7 +360,7 @@ ReadOutcome GenepopReader::read(SampleData& rec) {
 
 }  // namespace
 
-ReadOutcome readGenepop(DataInput& in, SampleData& rec) {
-  GenepopReader reader(in);
+ReadOutcome readGenepop(DataInput& in, SampleData& rec, PopulationMap* map, bool force) {
+  GenepopReader reader(in, map, force);
   return reader.read(rec);
 }

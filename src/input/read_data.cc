@@ -19,6 +19,7 @@
 #include "input/fstat_reader.h"
 #include "input/genepop_reader.h"
 #include "input/line_reader.h"
+#include "input/population_map.h"
 
 namespace {
 
@@ -29,8 +30,10 @@ unsigned char buffer[kInputBufferSize];
 
 // Reads `in` (set up over the file, nothing consumed yet) with the reader
 // of the named or detected format.  VCF is read by htslib from the name.
+// With a sink, VCF and count tables hand their loci to it as they are read
+// (streamed); every other format fills `rec`.
 ReadOutcome dispatch(DataInput& in, const char* name, const ReadOptions& o,
-                     SampleData& rec) {
+                     SampleData& rec, LocusSink* sink) {
   DataFormat f = o.format;
   // Every text format, NEXUS too, may start with a byte-order mark.
   if (f != DataFormat::Vcf) skipByteOrderMark(in);
@@ -47,18 +50,38 @@ ReadOutcome dispatch(DataInput& in, const char* name, const ReadOptions& o,
     if (const std::string given = o.vcf.firstGiven(); !given.empty())
       return faultAt(0, 0, given + " applies to VCF and BCF files only, and this is a " +
                                dataFormatName(f) + " file");
+  // A population map is for formats that name their individuals.
+  PopulationMap map;
+  const bool mapped = !o.vcf.popmap.empty();
+  if (mapped) {
+    if (f != DataFormat::Genepop && f != DataFormat::Structure)
+      return faultAt(0, 0, std::string("--popmap places individuals by name, and a ") + dataFormatName(f) +
+                               " file does not name its individuals");
+    if (auto fault = readPopulationMap(o.vcf.popmap, map)) return *fault;
+  }
   switch (f) {
     case DataFormat::Auto:
-    case DataFormat::Nexus:
-      return readNexus(in, name, rec, nullptr);
+    case DataFormat::Nexus: {
+      ReadOutcome r = readNexus(in, name, rec, nullptr);
+      // The dialogue's words for it ("not a nexus format file!WORD") are
+      // fixed; here the format was named on the command line.
+      if (!r.ok && r.fault.kind == FaultKind::NotNexus) {
+        const std::string first = r.fault.text;
+        r.fault.kind = FaultKind::Described;
+        r.fault.text = "the file does not begin with #NEXUS, as a NEXUS file does (its first "
+                       "word is \"" + first + "\"): leave out --format nexus to tell the "
+                       "format from the content";
+      }
+      return r;
+    }
     case DataFormat::Genepop:
-      return readGenepop(in, rec);
+      return readGenepop(in, rec, mapped ? &map : nullptr, o.vcf.forceSamples);
     case DataFormat::Fstat:
       return readFstat(in, rec);
     case DataFormat::Structure:
-      return readStructure(in, o.structure, rec);
+      return readStructure(in, o.structure, rec, mapped ? &map : nullptr, o.vcf.forceSamples);
     case DataFormat::Counts:
-      return readCountTable(in, rec);
+      return sink ? readCountTable(in, *sink) : readCountTable(in, rec);
     case DataFormat::Vcf:
       break;
   }
@@ -90,9 +113,41 @@ ReadOutcome cannotOpen(const std::string& file, int error) {
   return r;
 }
 
-}  // namespace
+// The VCF reader's overloads as objects that templates can take.
+struct {
+  template <typename To>
+  ReadOutcome operator()(const char* name, const VcfOptions& v, To& to) const {
+    return readVcf(name, v, to);
+  }
+} readVcfPath;
+struct {
+  template <typename To>
+  ReadOutcome operator()(int fd, const char* name, const VcfOptions& v, To& to) const {
+    return readVcfFd(fd, name, v, to);
+  }
+} readVcfFromFd;
+struct {
+  template <typename To>
+  ReadOutcome operator()(hFILE* hf, const char* name, const VcfOptions& v, To& to) const {
+    return readVcfHfile(hf, name, v, to);
+  }
+} readVcfFromHfile;
+struct {
+  template <typename To>
+  ReadOutcome operator()(const unsigned char* data, size_t size, const VcfOptions& v,
+                         To& to) const {
+    return readVcfBytes(data, size, v, to);
+  }
+} readVcfFromBytes;
 
-ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& rec) {
+// A VCF or BCF read into the record, or streamed to the sink.
+template <typename Source, typename... Args>
+ReadOutcome vcfTo(SampleData& rec, LocusSink* sink, Source read, Args... args) {
+  return guarded([&] { return sink ? read(args..., *sink) : read(args..., rec); });
+}
+
+ReadOutcome readAny(const std::string& file, const ReadOptions& o, SampleData& rec,
+                    LocusSink* sink) {
   const bool isStdin = file == "-";
   // Standard input holds one file: a second "-" would find its end (or,
   // for a VCF, a descriptor htslib had closed).
@@ -100,7 +155,7 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
   if (isStdin && stdinTaken.exchange(true))
     return faultAt(0, 0, "standard input can be read only once");
   if (o.format == DataFormat::Vcf)
-    return guarded([&] { return readVcf(file.c_str(), o.vcf, rec); });
+    return vcfTo(rec, sink, readVcfPath, file.c_str(), o.vcf);
   int fd = STDIN_FILENO;
   struct stat st {};
   if (!isStdin) {
@@ -134,7 +189,7 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
           ::close(fd);
           return cannotOpen(file, error);
         }
-        return guarded([&] { return readVcfFd(fd, file.c_str(), o.vcf, rec); });
+        return vcfTo(rec, sink, readVcfFromFd, fd, file.c_str(), o.vcf);
       }
     }
   } else if (o.format == DataFormat::Auto) {
@@ -144,7 +199,7 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
       // Read without moving the descriptor (pread): htslib reads it next.
       ensureBytes(in, kDetectBytes);
       if (showsVcf(in.p, static_cast<size_t>(in.end - in.p)))
-        return guarded([&] { return readVcfFd(fd, file.c_str(), o.vcf, rec); });
+        return vcfTo(rec, sink, readVcfFromFd, fd, file.c_str(), o.vcf);
     } else {
       // A pipe is looked at through htslib's stream over it; for any other
       // format the bytes that stream took go first into the input.
@@ -160,7 +215,7 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
       const ssize_t got = hpeek(hf, mark, sizeof mark);
       if (got > 0 && showsVcf(mark, static_cast<size_t>(got))) {
         if (!isStdin) ::close(fd);
-        return guarded([&] { return readVcfHfile(hf, nullptr, o.vcf, rec); });
+        return vcfTo(rec, sink, readVcfFromHfile, hf, static_cast<const char*>(nullptr), o.vcf);
       }
       // hFILE's buffer is declared in hfile.h; what it holds was peeked.
       const size_t held = static_cast<size_t>(hf->end - hf->begin);
@@ -177,7 +232,7 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
       in.end = buffer + moved;
     }
   }
-  r = guarded([&] { return dispatch(in, isStdin ? "-" : file.c_str(), o, rec); });
+  r = guarded([&] { return dispatch(in, isStdin ? "-" : file.c_str(), o, rec, sink); });
   closeCompressedInput(in);
   if (in.ioError && !r.ok && r.fault.kind != FaultKind::CannotOpen) {
     r.fault = ReadFault{};
@@ -189,18 +244,39 @@ ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& 
   return r;
 }
 
-ReadOutcome readDataFromBytes(const unsigned char* data, size_t size, const ReadOptions& o,
-                              SampleData& rec) {
+ReadOutcome readBytesAny(const unsigned char* data, size_t size, const ReadOptions& o,
+                         SampleData& rec, LocusSink* sink) {
   DataFormat f = o.format;
   if (f == DataFormat::Auto) {
     std::string why;
     f = detectDataFormat(data, std::min(size, kDetectBytes), size <= kDetectBytes, &why);
     if (f == DataFormat::Auto) return faultAt(0, 0, why);
   }
-  if (f == DataFormat::Vcf) return guarded([&] { return readVcfBytes(data, size, o.vcf, rec); });
+  if (f == DataFormat::Vcf) return vcfTo(rec, sink, readVcfFromBytes, data, size, o.vcf);
   DataInput in;
   openInputBytes(in, data, size);
   ReadOptions forced = o;
   forced.format = f;
-  return guarded([&] { return dispatch(in, "data", forced, rec); });
+  return guarded([&] { return dispatch(in, "data", forced, rec, sink); });
+}
+
+}  // namespace
+
+ReadOutcome readData(const std::string& file, const ReadOptions& o, SampleData& rec) {
+  return readAny(file, o, rec, nullptr);
+}
+
+ReadOutcome readDataStreaming(const std::string& file, const ReadOptions& o, SampleData& rec,
+                              LocusSink& sink) {
+  return readAny(file, o, rec, &sink);
+}
+
+ReadOutcome readDataFromBytes(const unsigned char* data, size_t size, const ReadOptions& o,
+                              SampleData& rec) {
+  return readBytesAny(data, size, o, rec, nullptr);
+}
+
+ReadOutcome readDataFromBytesStreaming(const unsigned char* data, size_t size,
+                                       const ReadOptions& o, SampleData& rec, LocusSink& sink) {
+  return readBytesAny(data, size, o, rec, &sink);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/data_format.h"
+#include "input/locus_sink.h"
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 #include "input/structure_reader.h"
@@ -24,3 +25,17 @@ ReadOutcome readData(const std::string& file, const ReadOptions& options, Sample
 // The same from bytes in memory.
 ReadOutcome readDataFromBytes(const unsigned char* data, size_t size,
                               const ReadOptions& options, SampleData& rec);
+
+// The same, for files too large to hold as a record: a VCF or BCF file
+// (genotypes with a population map, or a sites-only file of AC_/AN_ counts)
+// or a count table hands each locus to `sink` as it is read, in the order
+// and with the numbers that readData gives them, and the outcome is
+// `streamed`: its summary, notes and names of populations and chromosomes,
+// without names of loci and alleles nor places, and `rec` untouched.  Every
+// other format fills `rec` as readData does (streamed false), for the
+// caller to walk.  Faults, notes and options are those of readData.
+ReadOutcome readDataStreaming(const std::string& file, const ReadOptions& options,
+                              SampleData& rec, LocusSink& sink);
+ReadOutcome readDataFromBytesStreaming(const unsigned char* data, size_t size,
+                                       const ReadOptions& options, SampleData& rec,
+                                       LocusSink& sink);

@@ -47,6 +47,10 @@ struct ReadOutcome {
   // When ok: what the reader left out or assumed, for the user to know
   // ("12 samples not in the population map were left out").
   std::vector<std::string> notes;
+  // True when the loci went one by one to a sink as they were read
+  // (readDataStreaming): `names` then holds the populations and the
+  // chromosomes only, and the record was not touched.
+  bool streamed = false;
 };
 
 // A refused file: `words` at line `line`, column `column` (both from 1; a

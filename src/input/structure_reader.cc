@@ -169,7 +169,8 @@ struct HeadRow {
 
 class StructureReader {
  public:
-  StructureReader(DataInput& in, const StructureLayout& given) : lines_(in), given_(given) {
+  StructureReader(DataInput& in, const StructureLayout& given, PopulationMap* map, bool force)
+      : lines_(in), given_(given), map_(map), force_(force) {
     std::string room;
     missing_ = std::string(valueText(given.missing, room));
   }
@@ -200,6 +201,12 @@ class StructureReader {
 
   LineReader lines_;
   const StructureLayout& given_;
+  // With a population map: individuals are counted in the map's
+  // populations by their labels, those it does not list left out (their
+  // labels kept for the note), and the population column is not read.
+  PopulationMap* map_;
+  bool force_;
+  std::vector<std::string> leftOut_;
   std::string missing_;  // the missing code, a number as its value writes it
   std::string valueRoom_;  // an allele's text rewritten by valueText
   ReadOutcome fault_;
@@ -227,6 +234,13 @@ class StructureReader {
   // Rows of one population mostly follow one another.
   std::string_view lastPopName_;
   int32_t lastPop_ = 0;
+
+  // Whether the first column after the leading ones, as the layout was
+  // told, holds one text on every row: a column of flags taken for a locus.
+  bool checkFirstColumn_ = false;
+  std::string firstColumnText_;
+  bool firstColumnSame_ = true;
+  uint64_t firstColumnAt_ = 0;  // its column on the first row, from 1
 
   // The individual being read.
   int64_t individuals_ = 0;  // begun so far
@@ -410,6 +424,11 @@ bool StructureReader::row(std::string_view line, uint64_t number) {
     const std::string_view f = nextField(line, &at, &start);
     if (f.empty()) return wrongFieldCount(line, number, have, after + 1);
     ++have;
+    if (label_ && c == 0 && map_ && rowOfInd_ == 0) {
+      const PopulationMap::Entry* e = map_->take(f);
+      pop_ = e ? e->pop : 0;
+      if (!e) leftOut_.emplace_back(f);
+    }
     if (label_ && c == 0) {
       if (rowOfInd_ == 0) {
         // Reuses the string's room: no allocation once it has grown.
@@ -419,7 +438,7 @@ bool StructureReader::row(std::string_view line, uint64_t number) {
                      "the second row of individual " + firstLabel_ + " is labelled " +
                          std::string(f) + ": two rows per individual were expected");
       }
-    } else if (c == (label_ ? 1 : 0)) {
+    } else if (c == (label_ ? 1 : 0) && !map_) {
       if (rowOfInd_ == 0) {
         pop_ = population(f);
       } else if (f != builder_.names().populations[static_cast<size_t>(pop_)]) {
@@ -439,10 +458,27 @@ bool StructureReader::row(std::string_view line, uint64_t number) {
       const std::string_view written = nextField(line, &at, &start);
       if (written.empty()) return wrongFieldCount(line, number, have, after + 1);
       ++have;
+      if (checkFirstColumn_ && l == 1 && k == 0) {
+        if (firstColumnAt_ == 0) {
+          firstColumnText_.assign(written);
+          firstColumnAt_ = start + 1;
+        } else if (firstColumnSame_ && written != firstColumnText_) {
+          firstColumnSame_ = false;
+        }
+      }
       // Alleles are numbers, told apart by value and not by how they are
       // written.
       const std::string_view f = valueText(written, valueRoom_);
       if (f == missing) continue;  // a missing copy is not counted
+      if (pop_ == 0) {  // not in the population map: checked, not counted
+        if (!wholeNumber(f))
+          return fault(number, start + 1,
+                       "allele " + std::string(f) + " at locus " +
+                           builder_.names().loci[static_cast<size_t>(l)] + " of " +
+                           individual(line) + " is neither a whole number nor the missing code " +
+                           std::string(missing));
+        continue;
+      }
       int32_t j = numbers.find(f);
       if (j == 0) {
         if (!wholeNumber(f))
@@ -451,6 +487,16 @@ bool StructureReader::row(std::string_view line, uint64_t number) {
                            builder_.names().loci[static_cast<size_t>(l)] + " of " +
                            individual(line) + " is neither a whole number nor the missing code " +
                            std::string(missing));
+        // The codes that mark a missing copy in STRUCTURE files, 0 and -9,
+        // are not counted as alleles on a guess: the file has one missing
+        // code, and --missing names it.
+        if (f == "-9" || f == "0")
+          return fault(number, start + 1,
+                       "allele " + std::string(written) + " at locus " +
+                           builder_.names().loci[static_cast<size_t>(l)] + " of " +
+                           individual(line) + " is a usual missing code, but the missing code is " +
+                           std::string(missing) + ": give --missing " + std::string(f) +
+                           " if it marks a missing copy");
         const std::string_view kept = keep(f);
         j = builder_.allele(l, kept);
         numbers.add(kept, j);
@@ -466,7 +512,7 @@ bool StructureReader::row(std::string_view line, uint64_t number) {
   if (!extra.empty())
     return wrongFieldCount(line, number, have + 1 + fieldCount(line.substr(at)), start + 1);
   if (++rowOfInd_ == rowsPerInd_) {
-    builder_.individual(pop_, ploidy_);
+    if (pop_ > 0) builder_.individual(pop_, ploidy_);
     rowOfInd_ = 0;
   }
   return true;
@@ -474,6 +520,13 @@ bool StructureReader::row(std::string_view line, uint64_t number) {
 
 ReadOutcome StructureReader::read(SampleData& rec) {
   if (!readHead() || !tellLayout()) return fault_;
+  if (map_) {
+    if (!label_)
+      return faultAt(0, 0,
+                     "--popmap names individuals by their labels, and the layout has none: "
+                     "give --label 1 if the first column names them");
+    for (const std::string& pop : map_->pops) builder_.addPopulation(pop);
+  }
   if (markerNames_) {
     const std::string_view names = head_[0].text;
     size_t at = 0;
@@ -484,6 +537,10 @@ ReadOutcome StructureReader::read(SampleData& rec) {
   }
   alleleNumbers_.resize(static_cast<size_t>(nloci_));
   noteLayout();
+  // Without marker names, the count of leading columns is a guess: a column
+  // of flags after the population would be read as a locus.
+  checkFirstColumn_ = !markerNames_ && nloci_ > 1 && given_.popFlag < 0 &&
+                      given_.locData < 0 && given_.phenotype < 0 && given_.extraCols < 0;
 
   for (size_t i = firstData_; i < head_.size(); ++i)
     if (!row(head_[i].text, head_[i].line)) return fault_;
@@ -504,6 +561,16 @@ ReadOutcome StructureReader::read(SampleData& rec) {
                    "the file ends after one row of individual " +
                        (label_ ? firstLabel_ : std::to_string(individuals_)) +
                        ": two rows per individual were expected");
+  if (checkFirstColumn_ && firstColumnSame_ && individuals_ > 1) {
+    const uint64_t line = head_[firstData_].line;
+    return faultAt(line, firstColumnAt_,
+                   "column " + std::to_string(leading_ + 1) + " holds " + firstColumnText_ +
+                       " on every row, as a column of flags does and a locus hardly ever: "
+                       "give --popflag 1 (or --extracols 1) if it is not a locus, --extracols 0 "
+                       "if it is");
+  }
+  if (map_)
+    if (auto f = finishPopulationMap(*map_, force_, leftOut_, notes_)) return *f;
   ReadOutcome r = finishOutcome(builder_, rec);
   if (r.ok) r.notes = std::move(notes_);
   return r;
@@ -511,7 +578,8 @@ ReadOutcome StructureReader::read(SampleData& rec) {
 
 }  // namespace
 
-ReadOutcome readStructure(DataInput& in, const StructureLayout& layout, SampleData& rec) {
-  StructureReader reader(in, layout);
+ReadOutcome readStructure(DataInput& in, const StructureLayout& layout, SampleData& rec,
+                          PopulationMap* map, bool force) {
+  StructureReader reader(in, layout, map, force);
   return reader.read(rec);
 }

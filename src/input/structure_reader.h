@@ -7,6 +7,7 @@
 #include <string>
 
 #include "input/data_input.h"
+#include "input/population_map.h"
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
@@ -26,4 +27,14 @@ struct StructureLayout {
 };
 
 // Reads a STRUCTURE file from `in` into `rec` (fresh from newSampleData).
-ReadOutcome readStructure(DataInput& in, const StructureLayout& layout, SampleData& rec);
+// With `map`, individuals are counted in the map's populations by their
+// labels, those it does not list left out (population_map.h; `force`:
+// --force-samples).
+//
+// What the layout, told from the content, would read otherwise than the
+// user meant is refused with the option that settles it: an allele 0 or
+// -9 that is not the missing code (--missing), and, without marker names,
+// a first locus column that holds one text on every row, as a column of
+// flags does (--popflag, --extracols).
+ReadOutcome readStructure(DataInput& in, const StructureLayout& layout, SampleData& rec,
+                          PopulationMap* map = nullptr, bool force = false);

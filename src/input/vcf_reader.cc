@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,6 +40,8 @@
 #include "input/count_builder.h"
 #include "input/index_check.h"
 #include "input/line_reader.h"
+#include "input/locus_sink.h"
+#include "input/population_map.h"
 
 namespace {
 
@@ -57,91 +61,6 @@ class QuietHtslib {
  private:
   htsLogLevel saved_;
 };
-
-// ---------------------------------------------------------------------------
-// The population map.
-
-struct MapEntry {
-  std::string sample;
-  int32_t pop = 0;     // from 1, in order of first appearance in the map
-  uint64_t line = 0;   // the map's line naming the sample
-  bool inFile = false;
-};
-
-struct PopMap {
-  std::string file;
-  std::vector<MapEntry> entries;  // in the map's order
-  std::vector<std::string> pops;  // [p - 1]
-  std::unordered_map<std::string, size_t> bySample;  // -> entries index
-};
-
-ReadOutcome mapLineFault(const PopMap& map, uint64_t line, const std::string& words) {
-  return faultAt(0, 0, "population map " + map.file + " line " + std::to_string(line) + ": " +
-                           words);
-}
-
-// Reads the map from `file`: lines "sample<TAB>population", blank lines and
-// lines starting with # ignored, blanks around each name (and a CR, and a
-// UTF-8 byte-order mark at the start) dropped.
-// A sample named twice is a fault, whatever the populations, since it
-// could only be counted once.
-Fault readPopMap(const std::string& file, PopMap& map) {
-  map.file = file;
-  std::FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) {
-    const int error = errno;
-    return faultAt(0, 0, "could not open population map \"" + file + "\": " +
-                             std::strerror(error));
-  }
-  std::unordered_map<std::string, int32_t> popNumber;
-  char* buf = nullptr;
-  size_t cap = 0;
-  ssize_t got;
-  uint64_t line = 0;
-  Fault fault;
-  while ((got = ::getline(&buf, &cap, f)) >= 0) {
-    ++line;
-    std::string text(buf, static_cast<size_t>(got));
-    if (line == 1 && text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' ||
-                             text.back() == ' ' || text.back() == '\t'))
-      text.pop_back();
-    if (text.empty() || text[0] == '#') continue;
-    const size_t tab = text.find('\t');
-    if (tab == std::string::npos || tab == 0 || text.find('\t', tab + 1) != std::string::npos) {
-      fault = mapLineFault(map, line, "expected sample<TAB>population");
-      break;
-    }
-    // Blanks around a name are not part of it, as in every text format.
-    std::string sample(trimBlanks(std::string_view(text).substr(0, tab)));
-    std::string pop(trimBlanks(std::string_view(text).substr(tab + 1)));
-    if (sample.empty() || pop.empty()) {
-      fault = mapLineFault(map, line, "expected sample<TAB>population");
-      break;
-    }
-    auto known = map.bySample.find(sample);
-    if (known != map.bySample.end()) {
-      fault = mapLineFault(map, line,
-                           "sample " + sample + " is listed twice (first on line " +
-                               std::to_string(map.entries[known->second].line) + ")");
-      break;
-    }
-    auto [it, added] = popNumber.emplace(pop, static_cast<int32_t>(map.pops.size()) + 1);
-    if (added) map.pops.push_back(pop);
-    map.bySample.emplace(sample, map.entries.size());
-    map.entries.push_back(MapEntry{std::move(sample), it->second, line, false});
-  }
-  const bool readError = !fault && std::ferror(f);
-  const int error = errno;
-  std::free(buf);
-  std::fclose(f);
-  if (fault) return fault;
-  if (readError)
-    return faultAt(0, 0, "could not read population map \"" + file + "\": " +
-                             std::strerror(error));
-  if (map.entries.empty()) return faultAt(0, 0, "population map " + file + " names no sample");
-  return std::nullopt;
-}
 
 // ---------------------------------------------------------------------------
 // The open file and htslib's reused buffers.
@@ -166,7 +85,6 @@ int64_t regionNumber(const std::string& text) {
 }  // namespace
 
 std::string VcfOptions::firstGiven() const {
-  if (!popmap.empty()) return "--popmap";
   if (regionGiven) return "--region";
   if (!regionsFile.empty()) return "--regions-file";
   if (threads > 0) return "--threads";
@@ -177,7 +95,8 @@ std::string VcfOptions::firstGiven() const {
   if (maxMissingGiven) return "--max-missing";
   if (!samples.empty()) return "--samples";
   if (!samplesFile.empty()) return "--samples-file";
-  if (forceSamples) return "--force-samples";
+  // With a population map --force-samples is about the map's individuals.
+  if (forceSamples && popmap.empty()) return "--force-samples";
   return {};
 }
 
@@ -235,6 +154,74 @@ CountText countText(std::string_view v) {
   return n > 2147483647u ? CountText::TooLarge : CountText::Fine;
 }
 
+// What the index's iterator reads a text file's records with: htslib's own
+// reader of lines has no bound on a line's length, so a record of
+// gigabytes would be read whole before it could be refused.  This one
+// stops at kMaxLineLength, and places the record as tabix does: on its
+// CHROM, from POS, to the end of REF or to INFO END when that lies further.
+struct BoundedLines {
+  tbx_t* tbx;
+  bool tooLong;
+};
+
+int boundedRecord(BGZF* fp, void* data, void* into, int* tid, hts_pos_t* beg, hts_pos_t* end) {
+  BoundedLines& bounded = *static_cast<BoundedLines*>(data);
+  kstring_t* s = static_cast<kstring_t*>(into);
+  s->l = 0;
+  bool ended = false;
+  for (;;) {
+    if (fp->block_offset >= fp->block_length) {
+      if (bgzf_read_block(fp) != 0) return -2;
+      if (fp->block_length == 0) break;
+    }
+    const char* from = static_cast<const char*>(fp->uncompressed_block) + fp->block_offset;
+    const size_t have = static_cast<size_t>(fp->block_length - fp->block_offset);
+    const void* nl = std::memchr(from, '\n', have);
+    const size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) : have;
+    if (s->l + take > kMaxLineLength) {
+      bounded.tooLong = true;
+      return -2;
+    }
+    if (kputsn(from, take, s) < 0) return -2;
+    fp->block_offset += static_cast<int>(take + (nl ? 1 : 0));
+    if (nl) {
+      ended = true;
+      break;
+    }
+  }
+  if (s->l == 0 && !ended) return -1;
+  if (s->l > 0 && s->s[s->l - 1] == '\r') s->s[--s->l] = '\0';
+  // CHROM, POS, REF and INFO: columns 1, 2, 4 and 8.
+  const std::string_view line(s->s ? s->s : "", s->l);
+  std::string_view col[8];
+  size_t at = 0;
+  for (int k = 0; k < 8 && at != std::string_view::npos; ++k) {
+    const size_t tab = line.find('\t', at);
+    col[k] = line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
+    at = tab == std::string_view::npos ? tab : tab + 1;
+  }
+  const std::string chrom(col[0]);
+  *tid = tbx_name2id(bounded.tbx, chrom.c_str());
+  char* stop = nullptr;
+  const std::string pos(col[1]);
+  const long long p = std::strtoll(pos.c_str(), &stop, 10);
+  if (*tid < 0 || col[1].empty() || *stop != '\0') return -2;
+  *beg = p - 1;
+  *end = *beg + (col[3].empty() ? 1 : static_cast<hts_pos_t>(col[3].size()));
+  const std::string_view info = col[7];
+  size_t e = info.compare(0, 4, "END=") == 0 ? 4 : info.find(";END=");
+  if (e != std::string_view::npos) {
+    if (e != 4) e += 5;
+    const std::string value(info.substr(e, info.find(';', e) - e));
+    if (!value.empty() && value[0] != '.') {
+      const long long v = std::strtoll(value.c_str(), nullptr, 0);
+      if (v > *beg) *end = v;
+    }
+  }
+  if (*beg < 0 || *end < 0) return -2;
+  return s->l <= INT_MAX ? static_cast<int>(s->l) : INT_MAX;
+}
+
 class VcfFile {
  public:
   VcfFile() = default;
@@ -266,22 +253,23 @@ class VcfFile {
         if (const std::string problem = regionTextProblem(piece); !problem.empty())
           return faultAt(0, 0, problem);
     // Threads only help a bgzipped file; htslib refuses them for others.
-    // More threads than the cores the process may use only cost their
-    // start and memory.
-    int threads = options.threads;
+    // Unless told otherwise, every core the process may use decompresses;
+    // more threads than those only cost their start and memory.
     const int cores = static_cast<int>(usableCores());
+    int threads = options.threads > 0 ? options.threads : cores;
     if (threads > cores) {
       threadsNote_ = "--threads " + std::to_string(threads) + " is more than the " +
                      std::to_string(cores) + (cores == 1 ? " core" : " cores") +
                      " this run may use: " + std::to_string(cores) + " used";
       threads = cores;
     }
-    if (threads > 0 && format->compression == bgzf) hts_set_threads(fp_, threads);
+    if (threads > 1 && format->compression == bgzf) hts_set_threads(fp_, threads);
     if (text_) {
       chunk_.resize(size_t{1} << 16);
       hdr_ = readTextHeader();
       if (tooLong_) return faultAt(lines_ + 1, 1, lineTooLongWords());
     } else {
+      if (Fault f = checkBcfHeaderSize()) return f;
       hdr_ = bcf_hdr_read(fp_);
     }
     if (!hdr_) {
@@ -296,6 +284,26 @@ class VcfFile {
     if (!rec_) return faultAt(0, 0, "not enough memory for a VCF record");
     if (!options.region.empty() || !options.regionsFile.empty())
       return startRegions(options, format->compression == bgzf);
+    return std::nullopt;
+  }
+
+  // A BCF file starts with "BCF", its version and the length of its header
+  // text, which htslib allocates at once: a length beyond kMaxLineLength
+  // (the bound of a text header's lines) is refused before that, from the
+  // first block, which is looked at without being consumed.
+  Fault checkBcfHeaderSize() {
+    BGZF* bg = hts_get_bgzfp(fp_);
+    if (!bg) return std::nullopt;
+    if (bg->block_offset >= bg->block_length && bgzf_read_block(bg) != 0)
+      return faultAt(0, 0, "the VCF header could not be read");
+    if (bg->block_length - bg->block_offset < 9) return std::nullopt;
+    const auto* b = static_cast<const unsigned char*>(bg->uncompressed_block) + bg->block_offset;
+    const uint32_t length = static_cast<uint32_t>(b[5]) | static_cast<uint32_t>(b[6]) << 8 |
+                            static_cast<uint32_t>(b[7]) << 16 | static_cast<uint32_t>(b[8]) << 24;
+    if (std::memcmp(b, "BCF", 3) == 0 && length > kMaxLineLength)
+      return faultAt(0, 0, "the BCF header claims " + std::to_string(length) +
+                               " bytes of text, more than the " +
+                               std::to_string(kMaxLineLength) + " a header may hold");
     return std::nullopt;
   }
 
@@ -352,7 +360,13 @@ class VcfFile {
   // The next record of the current region's iterator, as next().
   int nextInRegion() {
     if (text_) {
-      const int r = tbx_itr_next(fp_, tbx_, itr_, &line_);
+      BoundedLines bounded{tbx_, false};
+      itr_->readrec = boundedRecord;
+      const int r = hts_itr_next(hts_get_bgzfp(fp_), itr_, &line_, &bounded);
+      if (bounded.tooLong) {
+        tooLong_ = true;
+        return -2;
+      }
       if (r < 0) return r == -1 ? 0 : -1;
       return parseLine();
     }
@@ -465,11 +479,7 @@ class VcfFile {
   // its counts as written (htslib's parse changes the line).
   int parseLine() {
     if (line_.l > kMaxLineLength) return -2;
-    columns_ = 1;
-    for (const char* p = line_.s; (p = static_cast<const char*>(
-                                       std::memchr(p, '\t', line_.l - static_cast<size_t>(p - line_.s))));
-         ++p)
-      ++columns_;
+    columns_ = 1 + static_cast<uint64_t>(std::count(line_.s, line_.s + line_.l, '\t'));
     if (!wholeTags_.empty()) checkCounts();
     return vcf_parse(&line_, hdr_, rec_) == 0 ? 1 : -1;
   }
@@ -756,14 +766,15 @@ enum LeftOutBy { kByFilters, kBySnpsOnly, kByBiallelic, kByMinMaf, kByMaxMissing
 constexpr const char* kLeftOutOption[kReasons] = {"--apply-filters", "--snps-only",
                                                   "--biallelic", "--min-maf", "--max-missing"};
 
-// What one pass over the sites shares: the file, the builder, the current
-// site's name and the per-site counts, all reused from site to site.
+// What one pass over the sites shares: the file, the sink that takes each
+// locus, the current site's name and the per-site counts, all reused from
+// site to site.
 struct SiteLoop {
-  SiteLoop(VcfFile& f, CountBuilder& b, const VcfOptions& o)
-      : file(f), builder(b), options(o),
+  SiteLoop(VcfFile& f, LocusSink& s, const VcfOptions& o)
+      : file(f), sink(s), options(o),
         region(o.regionsFile.empty() ? o.region : "of " + o.regionsFile) {}
   VcfFile& file;
-  CountBuilder& builder;
+  LocusSink& sink;
   const VcfOptions& options;
   std::string region;
   std::string site;             // the current site, "chrom:pos"
@@ -779,14 +790,45 @@ struct SiteLoop {
   std::vector<int64_t> counts;
   std::vector<int32_t> rowOf;
   std::vector<int32_t> order;   // the alleles observed, as VCF indices
+  // The locus handed on, built from the above: its alleles in the order
+  // they are numbered, their names and counts, and what numbering them
+  // takes (all reused).
+  std::vector<int32_t> group;        // [i]: the first of order[] named as order[i]
+  std::vector<int32_t> byName;       // order[] positions sorted by name
+  std::vector<int32_t> numbered;     // positions of the alleles in number order
+  std::vector<int32_t> firstPop, firstAt;  // [i] of a group's first: its sort key
+  std::vector<std::string_view> alleleNames;
+  std::vector<int64_t> viewCounts;
+  std::vector<int64_t> popCopies;    // copies of each population at the site
   int32_t npops = 0;
+  std::vector<std::string> popNames;  // [p - 1]
   uint64_t sites = 0;
-  // Each locus's place, [0] unused, and the chromosomes seen, for windows.
-  std::vector<SitePlace> places{SitePlace{}};
+  // The individuals, told at the first site kept: how many, by population,
+  // and whether haploid and diploid ones were seen.
+  int64_t individuals = 0;
+  std::vector<int64_t> individualsByPop{0};
+  bool sawHaploid = false, sawDiploid = false;
+  // The chromosomes seen, in order of first appearance, for windows.
   std::vector<std::string> chromosomes;
   int32_t lastRid = -1;  // htslib's number of the chromosome last placed
   int32_t lastChrom = 0;  // its place in `chromosomes`
   std::vector<int64_t> chromosomeLengths;  // from the header; 0: not given
+
+  // Names the populations to the sink, before any site.
+  void populations(const std::vector<std::string>& names) {
+    popNames = names;
+    npops = static_cast<int32_t>(names.size());
+    individualsByPop.assign(static_cast<size_t>(npops) + 1, 0);
+    popCopies.assign(static_cast<size_t>(npops), 0);
+    for (int32_t p = 1; p <= npops; ++p) sink.population(p, names[static_cast<size_t>(p - 1)]);
+  }
+
+  // An individual of population p with `ploidy` copies per locus.
+  void individual(int32_t p, int ploidy) {
+    ++individuals;
+    ++individualsByPop[static_cast<size_t>(p)];
+    (ploidy == 1 ? sawHaploid : sawDiploid) = true;
+  }
 
   // A fault at the current site: "site chrom:pos" then `words`, at the
   // site's line when it is known.
@@ -925,8 +967,11 @@ struct SiteLoop {
     return counts.data() + static_cast<size_t>(r) * n;
   }
 
-  // Adds the current site as a locus whose alleles are those of `order`,
-  // numbered in that order, each with its copies per population.
+  // Hands the current site on as a locus whose alleles are those of
+  // `order`.  They are numbered as the other formats number alleles (see
+  // CountBuilder::finish): by the first population that has a copy, and
+  // within it in the order of `order`; alleles written alike (an ALT equal
+  // to REF) are one allele, as the record holds them.
   Fault addLocus() {
     bcf1_t* rec = file.record();
     if (bcf_unpack(rec, BCF_UN_STR) < 0) return siteFault(": its alleles could not be read");
@@ -947,7 +992,6 @@ struct SiteLoop {
         locusName += std::to_string(atPlace);
       }
     }
-    const int32_t l = builder.addLocus(locusName);
     if (rec->rid != lastRid) {
       // A new run of sites: the chromosome's name, once per run.
       const std::string name = bcf_seqname_safe(file.header(), rec);
@@ -964,24 +1008,124 @@ struct SiteLoop {
                 ? h->id[BCF_DT_CTG][rec->rid].val->info[0]
                 : 0;
         chromosomeLengths.push_back(length <= INT64_MAX ? static_cast<int64_t>(length) : 0);
+        sink.chromosome(at, name, chromosomeLengths.back());
       }
       lastRid = rec->rid;
       lastChrom = at;
     }
-    places.push_back(SitePlace{lastChrom, static_cast<int64_t>(rec->pos) + 1});
+    if (Fault f = tooManyCopies()) return f;
+    numberAlleles();
+    const size_t n = static_cast<size_t>(npops);
+    alleleNames.clear();
+    viewCounts.assign(numbered.size() * n, 0);
+    for (size_t j = 0; j < numbered.size(); ++j) {
+      const int32_t i = numbered[j];
+      alleleNames.emplace_back(rec->d.allele[order[static_cast<size_t>(i)]]);
+      int64_t* to = viewCounts.data() + j * n;
+      // The alleles named alike add up.
+      for (size_t k = static_cast<size_t>(i); k < order.size(); ++k) {
+        if (group[k] != i) continue;
+        const int64_t* r = counts.data() + static_cast<size_t>(rowOf[static_cast<size_t>(order[k])]) * n;
+        for (size_t p = 0; p < n; ++p) to[p] += r[p];
+      }
+    }
+    LocusView view;
+    view.name = locusName;
+    view.chrom = lastChrom;
+    view.pos = static_cast<int64_t>(rec->pos) + 1;
+    view.alleles = static_cast<int32_t>(numbered.size());
+    view.alleleNames = alleleNames.data();
+    view.populations = npops;
+    view.counts = viewCounts.data();
+    const std::string why = sink.locus(view);
+    if (!why.empty()) {
+      ReadOutcome r;
+      r.fault.kind = FaultKind::OutOfMemory;
+      r.fault.text = why;
+      return r;
+    }
+    return std::nullopt;
+  }
+
+  // The fault when a population's copies at the site pass the 32-bit range
+  // that the record's counts hold, named as the record's builder finds it:
+  // the first population to pass it, alleles taken in `order`.
+  Fault tooManyCopies() {
+    const size_t n = static_cast<size_t>(npops);
+    int64_t total = 0;
     for (const int32_t a : order) {
-      const int32_t j = builder.allele(l, rec->d.allele[a]);
-      const int64_t* r = counts.data() + static_cast<size_t>(rowOf[static_cast<size_t>(a)]) *
-                                             static_cast<size_t>(npops);
-      for (int32_t p = 1; p <= npops; ++p) {
-        if (r[p - 1] == 0) continue;
-        if (!builder.add(p, l, j, r[p - 1]))
-          return siteFault(": more copies in population " +
-                           builder.names().populations[static_cast<size_t>(p)] +
+      const int64_t* r = counts.data() + static_cast<size_t>(rowOf[static_cast<size_t>(a)]) * n;
+      for (size_t p = 0; p < n; ++p) total += r[p];
+    }
+    if (total <= INT32_MAX) return std::nullopt;
+    std::fill(popCopies.begin(), popCopies.end(), 0);
+    for (const int32_t a : order) {
+      const int64_t* r = counts.data() + static_cast<size_t>(rowOf[static_cast<size_t>(a)]) * n;
+      for (size_t p = 0; p < n; ++p) {
+        popCopies[p] += r[p];
+        if (r[p] > 0 && popCopies[p] > INT32_MAX)
+          return siteFault(": more copies in population " + popNames[p] +
                            " than a 32-bit count holds");
       }
     }
     return std::nullopt;
+  }
+
+  // Groups the alleles of `order` written alike (group[i]: the position of
+  // the first of them) and numbers the groups: `numbered` holds the first
+  // position of each, by the first population with a copy of any of them,
+  // then by the first of them to have a copy there.  A group without a
+  // copy gets no number.
+  void numberAlleles() {
+    bcf1_t* rec = file.record();
+    const size_t m = order.size();
+    const size_t n = static_cast<size_t>(npops);
+    auto name = [&](size_t i) { return rec->d.allele[order[i]]; };
+    group.resize(m);
+    if (m <= 16) {
+      for (size_t i = 0; i < m; ++i) {
+        group[i] = static_cast<int32_t>(i);
+        for (size_t k = 0; k < i; ++k)
+          if (group[k] == static_cast<int32_t>(k) && std::strcmp(name(k), name(i)) == 0) {
+            group[i] = static_cast<int32_t>(k);
+            break;
+          }
+      }
+    } else {
+      byName.resize(m);
+      for (size_t i = 0; i < m; ++i) byName[i] = static_cast<int32_t>(i);
+      std::sort(byName.begin(), byName.end(), [&](int32_t x, int32_t y) {
+        const int c = std::strcmp(name(static_cast<size_t>(x)), name(static_cast<size_t>(y)));
+        return c != 0 ? c < 0 : x < y;
+      });
+      for (size_t k = 0; k < m; ++k) {
+        const size_t i = static_cast<size_t>(byName[k]);
+        group[i] = k > 0 && std::strcmp(name(static_cast<size_t>(byName[k - 1])), name(i)) == 0
+                       ? group[static_cast<size_t>(byName[k - 1])]
+                       : static_cast<int32_t>(i);
+      }
+    }
+    firstPop.assign(m, INT32_MAX);
+    firstAt.assign(m, INT32_MAX);
+    for (size_t i = 0; i < m; ++i) {
+      const int64_t* r = counts.data() + static_cast<size_t>(rowOf[static_cast<size_t>(order[i])]) * n;
+      size_t p = 0;
+      while (p < n && r[p] == 0) ++p;
+      if (p == n) continue;
+      const size_t g = static_cast<size_t>(group[i]);
+      if (static_cast<int32_t>(p) < firstPop[g]) {
+        firstPop[g] = static_cast<int32_t>(p);
+        firstAt[g] = static_cast<int32_t>(i);
+      }
+    }
+    numbered.clear();
+    for (size_t i = 0; i < m; ++i)
+      if (group[i] == static_cast<int32_t>(i) && firstPop[i] != INT32_MAX)
+        numbered.push_back(static_cast<int32_t>(i));
+    std::sort(numbered.begin(), numbered.end(), [&](int32_t x, int32_t y) {
+      const size_t a = static_cast<size_t>(x), b = static_cast<size_t>(y);
+      return firstPop[a] != firstPop[b] ? firstPop[a] < firstPop[b] : firstAt[a] < firstAt[b];
+    });
   }
 };
 
@@ -1075,7 +1219,7 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
                               std::to_string(k) +
                               " copies; only haploid and diploid genotypes are read");
       // Each sample's ploidy, for the summary, is the one of the first site.
-      if (loop.sites == 0) loop.builder.individual(p, k == 0 ? 1 : k);
+      if (loop.sites == 0) loop.individual(p, k == 0 ? 1 : k);
       // A genotype cut short ("0/0" become "0") would turn a diploid sample
       // haploid without a word, so a sample keeps the ploidy of its first
       // called genotype, except on X, Y and the mitochondrion, where a
@@ -1339,44 +1483,48 @@ Fault chooseSamples(const VcfFile& file, const VcfOptions& options, std::vector<
 }
 
 // Maps the file's samples to the map's populations: popOf[s] for sample s
-// in column order, 0 for a sample left out.  A map sample missing from the
-// file is a fault, named by the population when none of it is there.
-Fault mapSamples(const VcfFile& file, PopMap& map, const std::vector<uint8_t>& chosen,
-                 std::vector<int32_t>& popOf, int64_t& leftOut) {
+// in column order, 0 for a sample left out; the chosen samples the map
+// leaves out, named in `leftOut`.
+void mapSamples(const VcfFile& file, PopulationMap& map, const std::vector<uint8_t>& chosen,
+                std::vector<int32_t>& popOf, std::vector<std::string>& leftOut) {
   const int ns = file.samples();
   popOf.assign(static_cast<size_t>(ns), 0);
-  std::vector<bool> popSeen(map.pops.size(), false);
-  leftOut = 0;
   for (int s = 0; s < ns; ++s) {
-    auto it = map.bySample.find(file.sample(s));
-    if (it == map.bySample.end()) {
-      if (chosen[static_cast<size_t>(s)]) ++leftOut;
+    const PopulationMap::Entry* e = map.take(file.sample(s));
+    if (!e) {
+      if (chosen[static_cast<size_t>(s)]) leftOut.push_back(file.sample(s));
       continue;
     }
-    MapEntry& e = map.entries[it->second];
-    e.inFile = true;
     if (!chosen[static_cast<size_t>(s)]) continue;  // left out by --samples, and named so
-    popOf[static_cast<size_t>(s)] = e.pop;
-    popSeen[static_cast<size_t>(e.pop - 1)] = true;
+    popOf[static_cast<size_t>(s)] = e->pop;
   }
-  for (const MapEntry& e : map.entries) {
-    if (e.inFile) continue;
-    if (!popSeen[static_cast<size_t>(e.pop - 1)])
-      return mapLineFault(map, e.line,
-                          "population " + map.pops[static_cast<size_t>(e.pop - 1)] +
-                              " has no sample in the file");
-    return mapLineFault(map, e.line, "sample " + e.sample + " is not in the file");
-  }
-  return std::nullopt;
 }
 
-// Reads the opened file `fp` (taken, and closed) into `rec`.
+// Where the loci go: into a record, or one by one to a sink.
+struct Target {
+  SampleData* rec = nullptr;
+  LocusSink* sink = nullptr;
+};
+
+// The summary of what the loop read, as a count builder would give it.
+void describe(const SiteLoop& loop, ReadOutcome& r) {
+  r.summary.npops = loop.npops;
+  r.summary.individuals = loop.individuals;
+  r.summary.individualsKnown = loop.individuals > 0;
+  r.summary.ploidy = loop.sawDiploid ? Ploidy::Diploid : Ploidy::Haploid;
+  r.summary.mixedPloidy = loop.sawDiploid && loop.sawHaploid;
+  r.individuals = loop.individualsByPop;
+}
+
+// Reads the opened file `fp` (taken, and closed) into the target.
 ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& options,
-                       SampleData& rec) {
+                       Target target) {
   VcfFile file;
   if (Fault f = file.open(fp, indexName, options)) return *f;
+  // The record is built through the same loop, from the loci it hands on.
   CountBuilder builder;
-  SiteLoop loop(file, builder, options);
+  BuilderSink toRecord(builder);
+  SiteLoop loop(file, target.rec ? static_cast<LocusSink&>(toRecord) : *target.sink, options);
   const int ns = file.samples();
   std::vector<std::string> notes;
   if (!file.threadsNote().empty()) notes.push_back(file.threadsNote());
@@ -1385,20 +1533,16 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
       return faultAt(0, 0, "the file has " + std::to_string(ns) +
                                (ns == 1 ? " sample" : " samples") +
                                ": give their populations with --popmap FILE");
-    PopMap map;
-    if (Fault f = readPopMap(options.popmap, map)) return *f;
+    PopulationMap map;
+    if (Fault f = readPopulationMap(options.popmap, map)) return *f;
     std::vector<uint8_t> chosen;
     if (Fault f = chooseSamples(file, options, chosen, notes)) return *f;
     std::vector<int32_t> popOf;
-    int64_t leftOut = 0;
-    if (Fault f = mapSamples(file, map, chosen, popOf, leftOut)) return *f;
-    for (const std::string& pop : map.pops) builder.addPopulation(pop);
-    loop.npops = builder.populations();
+    std::vector<std::string> leftOut;
+    mapSamples(file, map, chosen, popOf, leftOut);
+    if (Fault f = finishPopulationMap(map, options.forceSamples, leftOut, notes)) return *f;
+    loop.populations(map.pops);
     if (Fault f = readGenotypes(loop, popOf, notes)) return *f;
-    if (leftOut > 0)
-      notes.push_back(std::to_string(leftOut) +
-                      (leftOut == 1 ? " sample not in the population map was left out"
-                                    : " samples not in the population map were left out"));
   } else {
     if (!options.popmap.empty())
       return faultAt(0, 0,
@@ -1412,70 +1556,75 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
                          " chooses samples, and the file has none");
     std::vector<std::string> pops;
     if (Fault f = infoPopulations(file.header(), pops)) return *f;
-    for (const std::string& pop : pops) builder.addPopulation(pop);
-    loop.npops = builder.populations();
+    loop.populations(pops);
     if (Fault f = readInfoCounts(loop, pops)) return *f;
   }
   if (const std::string note = loop.leftOutNote(); !note.empty()) notes.push_back(note);
-  ReadOutcome r = finishOutcome(builder, rec);
-  if (r.ok) {
-    r.notes = std::move(notes);
-    r.names.places = std::move(loop.places);
-    r.names.chromosomes = std::move(loop.chromosomes);
-    r.names.chromosomeLengths = std::move(loop.chromosomeLengths);
+  ReadOutcome r;
+  if (target.rec) {
+    r = finishOutcome(builder, *target.rec);
+    if (!r.ok) return r;
+    r.names.places = std::move(toRecord.places);
+  } else {
+    r.ok = true;
+    r.streamed = true;
+    r.summary.nloci = static_cast<int32_t>(loop.sites);
+    r.names.populations.insert(r.names.populations.end(), loop.popNames.begin(),
+                               loop.popNames.end());
   }
+  describe(loop, r);
+  r.notes = std::move(notes);
+  r.names.chromosomes = std::move(loop.chromosomes);
+  r.names.chromosomeLengths = std::move(loop.chromosomeLengths);
   return r;
 }
 
-}  // namespace
+ReadOutcome openFault(const char* fileName) {
+  ReadOutcome r;
+  r.fault.kind = FaultKind::CannotOpen;
+  r.fault.text = fileName;
+  r.fault.osError = errno;
+  return r;
+}
 
-ReadOutcome readVcf(const char* fileName, const VcfOptions& options, SampleData& rec) {
+ReadOutcome readPath(const char* fileName, const VcfOptions& options, Target t);
+ReadOutcome readFd(int fd, const char* fileName, const VcfOptions& options, Target t);
+ReadOutcome readHfile(hFILE* hf, const char* fileName, const VcfOptions& options, Target t);
+
+ReadOutcome readPath(const char* fileName, const VcfOptions& options, Target t) {
   const bool isStdin = std::strcmp(fileName, "-") == 0;
   // Standard input is read through a copy of its descriptor, which htslib
   // closes at the end, so that it stays open for the rest of the program.
-  if (isStdin) return readVcfFd(::dup(STDIN_FILENO), nullptr, options, rec);
+  if (isStdin) return readFd(::dup(STDIN_FILENO), nullptr, options, t);
   QuietHtslib quiet;
   errno = 0;
   htsFile* fp = hts_open(fileName, "r");
-  if (!fp) {
-    ReadOutcome r;
-    r.fault.kind = FaultKind::CannotOpen;
-    r.fault.text = fileName;
-    r.fault.osError = errno;
-    return r;
-  }
-  return readOpened(fp, fileName, options, rec);
+  if (!fp) return openFault(fileName);
+  return readOpened(fp, fileName, options, t);
 }
 
-ReadOutcome readVcfFd(int fd, const char* fileName, const VcfOptions& options, SampleData& rec) {
-  if (fd < 0) {
-    ReadOutcome r;
-    r.fault.kind = FaultKind::CannotOpen;
-    r.fault.text = fileName ? fileName : "-";
-    r.fault.osError = errno;
-    return r;
-  }
+ReadOutcome readFd(int fd, const char* fileName, const VcfOptions& options, Target t) {
+  if (fd < 0) return openFault(fileName ? fileName : "-");
   hFILE* hf = hdopen(fd, "r");
   if (!hf) {
     ::close(fd);
     return faultAt(0, 0, "not enough memory for the file");
   }
-  return readVcfHfile(hf, fileName, options, rec);
+  return readHfile(hf, fileName, options, t);
 }
 
-ReadOutcome readVcfHfile(hFILE* hf, const char* fileName, const VcfOptions& options,
-                         SampleData& rec) {
+ReadOutcome readHfile(hFILE* hf, const char* fileName, const VcfOptions& options, Target t) {
   QuietHtslib quiet;
   htsFile* fp = hts_hopen(hf, fileName ? fileName : "-", "r");
   if (!fp) {
     hclose_abruptly(hf);
     return faultAt(0, 0, "not a VCF or BCF file");
   }
-  return readOpened(fp, fileName, options, rec);
+  return readOpened(fp, fileName, options, t);
 }
 
-ReadOutcome readVcfBytes(const unsigned char* data, size_t size, const VcfOptions& options,
-                         SampleData& rec) {
+ReadOutcome readBytes(const unsigned char* data, size_t size, const VcfOptions& options,
+                      Target t) {
   QuietHtslib quiet;
   // htslib's memory stream owns its buffer and frees it when closed.
   char* copy = static_cast<char*>(std::malloc(size > 0 ? size : 1));
@@ -1491,5 +1640,36 @@ ReadOutcome readVcfBytes(const unsigned char* data, size_t size, const VcfOption
     hclose_abruptly(hf);
     return faultAt(0, 0, "not a VCF or BCF file");
   }
-  return readOpened(fp, nullptr, options, rec);
+  return readOpened(fp, nullptr, options, t);
+}
+
+}  // namespace
+
+ReadOutcome readVcf(const char* fileName, const VcfOptions& options, SampleData& rec) {
+  return readPath(fileName, options, Target{&rec, nullptr});
+}
+ReadOutcome readVcf(const char* fileName, const VcfOptions& options, LocusSink& sink) {
+  return readPath(fileName, options, Target{nullptr, &sink});
+}
+ReadOutcome readVcfFd(int fd, const char* fileName, const VcfOptions& options, SampleData& rec) {
+  return readFd(fd, fileName, options, Target{&rec, nullptr});
+}
+ReadOutcome readVcfFd(int fd, const char* fileName, const VcfOptions& options, LocusSink& sink) {
+  return readFd(fd, fileName, options, Target{nullptr, &sink});
+}
+ReadOutcome readVcfHfile(hFILE* hf, const char* fileName, const VcfOptions& options,
+                         SampleData& rec) {
+  return readHfile(hf, fileName, options, Target{&rec, nullptr});
+}
+ReadOutcome readVcfHfile(hFILE* hf, const char* fileName, const VcfOptions& options,
+                         LocusSink& sink) {
+  return readHfile(hf, fileName, options, Target{nullptr, &sink});
+}
+ReadOutcome readVcfBytes(const unsigned char* data, size_t size, const VcfOptions& options,
+                         SampleData& rec) {
+  return readBytes(data, size, options, Target{&rec, nullptr});
+}
+ReadOutcome readVcfBytes(const unsigned char* data, size_t size, const VcfOptions& options,
+                         LocusSink& sink) {
+  return readBytes(data, size, options, Target{nullptr, &sink});
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "input/locus_sink.h"
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
@@ -40,7 +41,7 @@ struct VcfOptions {
   std::string region;  // chr, chr:from-to, a comma list of them; needs an index
   bool regionGiven = false;  // a region was asked for, even an empty one
   std::string regionsFile;   // chrom<TAB>from<TAB>to lines, or chrom; needs an index
-  int threads = 0;     // htslib's decompression threads (0 or less: none)
+  int threads = 0;     // threads that decompress (0: every core the process may use)
   // The sites kept, as bcftools view chooses them; each site left out is
   // counted, by the first test it fails in this order, in a note.
   std::vector<std::string> applyFilters;  // FILTER is one of these ("." or PASS too)
@@ -83,16 +84,28 @@ std::vector<std::string> splitRegions(const std::string& list);
 // left out.
 ReadOutcome readVcf(const char* fileName, const VcfOptions& options, SampleData& rec);
 
-// The same from `fd`, open on the file from its start (taken, and closed
+// The same, each locus handed to `sink` as it is read instead of kept: the
+// same loci, counts, names and faults, in memory that does not grow with
+// the sites.  The outcome (streamed) holds the summary, the notes and the
+// names of the populations and chromosomes, not those of loci and alleles,
+// nor the places (the sink has them).
+ReadOutcome readVcf(const char* fileName, const VcfOptions& options, LocusSink& sink);
+
+// Both from `fd`, open on the file from its start (taken, and closed
 // here).  `fileName` names the file, beside which an index may lie;
 // nullptr for standard input or a pipe, which have none.
 ReadOutcome readVcfFd(int fd, const char* fileName, const VcfOptions& options, SampleData& rec);
+ReadOutcome readVcfFd(int fd, const char* fileName, const VcfOptions& options, LocusSink& sink);
 
-// The same from `hf`, htslib's stream over the file, at its start (taken,
-// and closed here): for a pipe whose first bytes were looked at through it.
+// Both from `hf`, htslib's stream over the file, at its start (taken, and
+// closed here): for a pipe whose first bytes were looked at through it.
 ReadOutcome readVcfHfile(hFILE* hf, const char* fileName, const VcfOptions& options,
                          SampleData& rec);
+ReadOutcome readVcfHfile(hFILE* hf, const char* fileName, const VcfOptions& options,
+                         LocusSink& sink);
 
-// The same from bytes in memory (never indexed, so without a region).
+// Both from bytes in memory (never indexed, so without a region).
 ReadOutcome readVcfBytes(const unsigned char* data, size_t size, const VcfOptions& options,
                          SampleData& rec);
+ReadOutcome readVcfBytes(const unsigned char* data, size_t size, const VcfOptions& options,
+                         LocusSink& sink);

@@ -188,12 +188,14 @@ TEST(VcfPopulationMap, PopulationsInMapOrderAndSamplesLeftOut) {
   ASSERT_TRUE(r.ok) << faultText(r);
   EXPECT_EQ(dump(r, *rec), "chr1:5 A,C south=1,3 north=2,0\n");
   EXPECT_EQ(r.summary.individuals, 3);
-  EXPECT_EQ(r.notes, std::vector<std::string>{"2 samples not in the population map were left out"});
+  EXPECT_EQ(r.notes, std::vector<std::string>{
+                         "2 individuals not in the population map were left out: x, y"});
 
   const ReadOutcome one =
       readText(vcf({"a", "x"}, "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t0/0\t1/1\n"), "a\tp\n", rec);
   ASSERT_TRUE(one.ok) << faultText(one);
-  EXPECT_EQ(one.notes, std::vector<std::string>{"1 sample not in the population map was left out"});
+  EXPECT_EQ(one.notes, std::vector<std::string>{
+                           "1 individual not in the population map was left out: x"});
 }
 
 struct MapFaultCase {
@@ -231,17 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
     VcfFaults, VcfMapFaults,
     ::testing::Values(
         MapFaultCase{"SampleNotInFile", kFour, "ind1\tp\nind2\tp\nind9\tp\nind3\tq\nind4\tq\n",
-                     "population map MAP line 3: sample ind9 is not in the file"},
+                     "population map MAP:3:1: individual ind9 is not in the file (--force-samples "
+                     "reads the others)"},
         MapFaultCase{"PopulationNotInFile", kFour,
                      "ind1\tp\nind2\tp\n\nind8\tr\nind9\tr\nind3\tq\n",
-                     "population map MAP line 4: population r has no sample in the file"},
+                     "population map MAP:4:1: population r has no individual in the file"},
         MapFaultCase{"SampleTwice", kFour, "ind1\tp\nind2\tp\nind1\tq\n",
-                     "population map MAP line 3: sample ind1 is listed twice (first on line 1)"},
+                     "population map MAP:3:1: individual ind1 is listed twice (first on line 1)"},
         MapFaultCase{"NoTab", kFour, "ind1\tp\nind2 p\n",
-                     "population map MAP line 2: expected sample<TAB>population"},
+                     "population map MAP:2:1: expected individual<TAB>population"},
         MapFaultCase{"ThreeColumns", kFour, "ind1\tp\tx\n",
-                     "population map MAP line 1: expected sample<TAB>population"},
-        MapFaultCase{"NoSample", kFour, "# nothing\n\n", "population map MAP names no sample"},
+                     "population map MAP:1:1: expected individual<TAB>population"},
+        MapFaultCase{"NoSample", kFour, "# nothing\n\n", "population map MAP names no individual"},
+        MapFaultCase{"HeaderOnly", kFour, "Sample\tPopulation\n",
+                     "population map MAP names no individual"},
         MapFaultCase{"NoMap", kFour, "",
                      "the file has 4 samples: give their populations with --popmap FILE"},
         MapFaultCase{"MapForSitesOnly", {}, "ind1\tp\n",
@@ -508,7 +513,8 @@ TEST(VcfEncodings, PlainBgzippedAndBcfGiveTheSameCounts) {
     ASSERT_TRUE(r.ok) << *path << ": " << faultText(r);
     EXPECT_EQ(dump(r, *rec), kWithoutInd2) << *path;
     EXPECT_EQ(r.summary.individuals, 3);
-    EXPECT_EQ(r.notes, std::vector<std::string>{"1 sample not in the population map was left out"});
+    EXPECT_EQ(r.notes, std::vector<std::string>{
+                           "1 individual not in the population map was left out: ind2"});
   }
 }
 
@@ -1016,5 +1022,50 @@ INSTANTIATE_TEST_SUITE_P(
         SampleChoiceCase{"NoneLeft", "^ind1,ind2,ind3,ind4", "", false,
                          "--samples leaves no sample of the file", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// -------------------------------------------------------------------------
+// What a file claims is not allocated before it is checked.
+
+// A BCF whose header claims 4 GB of text is refused from its first bytes.
+TEST(VcfLimits, BcfHeaderClaimingTooMuchIsRefused) {
+  TempFile file("");
+  BGZF* out = bgzf_open(file.path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  const std::string start = std::string("BCF\2\2\xf0\xff\xff\xff", 9) + "##fileformat=VCFv4.2\n";
+  ASSERT_EQ(bgzf_write(out, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  ASSERT_EQ(bgzf_close(out), 0);
+  Record rec;
+  EXPECT_EQ(faultText(readVcf(file.path.c_str(), {}, *rec)),
+            "the BCF header claims 4294967280 bytes of text, more than the 67108864 a header "
+            "may hold");
+}
+
+// A record longer than a line may be, in a region read through the index,
+// is refused when the bound is reached, as when the file is read whole.
+TEST(VcfLimits, OverlongRecordInARegionIsRefused) {
+  TempFile file("");
+  const std::string gz = file.path + ".vcf.gz";
+  BGZF* out = bgzf_open(gz.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  auto put = [&](const std::string& t) {
+    ASSERT_EQ(bgzf_write(out, t.data(), t.size()), static_cast<ssize_t>(t.size()));
+  };
+  put(vcf(kFour, "chr1\t100\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t1/1\t1/1\n"
+                 "chr1\t200\t.\tA\tC\t.\t.\tX="));
+  const std::string block(size_t{1} << 20, 'x');
+  for (size_t n = 0; n <= kMaxLineLength >> 20; ++n) put(block);
+  put("\tGT\t0/1\t0/0\t1/1\t1/1\n");
+  ASSERT_EQ(bgzf_close(out), 0);
+  ASSERT_EQ(tbx_index_build(gz.c_str(), 0, &tbx_conf_vcf), 0);
+  TempFile map(kTwoPops);
+  VcfOptions o;
+  o.popmap = map.path;
+  o.region = "chr1:150-250";
+  o.regionGiven = true;
+  Record rec;
+  const ReadOutcome r = readVcf(gz.c_str(), o, *rec);
+  for (const char* ext : {"", ".tbi"}) ::unlink((gz + ext).c_str());
+  EXPECT_EQ(faultText(r), lineTooLongWords());
+}
 
 }  // namespace

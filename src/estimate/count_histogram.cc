@@ -1,0 +1,263 @@
+// The histogram of the score's terms, and the score read from it.
+#include "estimate/count_histogram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "estimate/fast_score.h"
+
+namespace {
+
+// A 64-bit mix (splitmix64's finaliser), so that keys that differ in a few
+// low bits spread over the table.
+uint64_t mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  return x;
+}
+
+// lgamma_r keeps the sign of Gamma local (lgamma's global races between
+// threads); every argument here is positive.
+double logGamma(double x) {
+#if defined(__GLIBC__)
+  int sign;
+  return lgamma_r(x, &sign);
+#else
+  return std::lgamma(x);
+#endif
+}
+
+// Sums with Neumaier's compensation: the histogram's terms are few but
+// weighted by large counts, and the score is a small difference of large
+// sums.
+struct CompensatedSum {
+  double sum = 0, carry = 0;
+  void add(double x) {
+    const double t = sum + x;
+    if (std::fabs(sum) >= std::fabs(x))
+      carry += (sum - t) + x;
+    else
+      carry += (x - t) + sum;
+    sum = t;
+  }
+  double value() const { return sum + carry; }
+};
+
+}  // namespace
+
+void KeyCounter::add(uint64_t key, uint64_t times) {
+  if (times == 0) return;
+  if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.count == 0) {
+      s.key = key;
+      s.count = times;
+      ++used_;
+      return;
+    }
+    if (s.key == key) {
+      s.count += times;
+      return;
+    }
+  }
+}
+
+void KeyCounter::grow() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.count != 0) add(s.key, s.count);
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> KeyCounter::sorted() const {
+  std::vector<std::pair<uint64_t, uint64_t>> out;
+  out.reserve(used_);
+  for (const Slot& s : slots_)
+    if (s.count != 0) out.emplace_back(s.key, s.count);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void KeyCounter::clear() {
+  slots_.clear();
+  used_ = 0;
+}
+
+float keyFrequency(uint64_t key) {
+  const uint32_t bits = static_cast<uint32_t>(key >> 32);
+  float p;
+  std::memcpy(&p, &bits, sizeof p);
+  return p;
+}
+
+uint32_t keyCopies(uint64_t key) { return static_cast<uint32_t>(key); }
+
+int32_t pooledFrequencies(const int64_t* counts, int32_t alleles, int32_t populations,
+                          std::vector<float>& freq) {
+  freq.assign(static_cast<size_t>(alleles), 0.0f);
+  int32_t shown = 0;
+  for (int32_t a = 0; a < alleles; ++a) {
+    const int64_t* row = counts + static_cast<size_t>(a) * static_cast<size_t>(populations);
+    float e = 0;
+    for (int32_t p = 0; p < populations; ++p)
+      e = static_cast<float>(static_cast<double>(e) + static_cast<double>(row[p]));
+    freq[static_cast<size_t>(a)] = e;
+    if (e > 0) ++shown;
+  }
+  double total = 0;
+  for (int32_t a = 0; a < alleles; ++a) total += freq[static_cast<size_t>(a)];
+  for (int32_t a = 0; a < alleles; ++a)
+    freq[static_cast<size_t>(a)] = static_cast<float>(freq[static_cast<size_t>(a)] / total);
+  return shown;
+}
+
+void CountHistogram::addCounts(const int64_t* counts, int32_t alleles, int32_t populations) {
+  if (pooledFrequencies(counts, alleles, populations, freq_) < 2) return;
+  ++loci_;
+  for (int32_t p = 0; p < populations; ++p) {
+    int64_t n = 0;
+    for (int32_t a = 0; a < alleles; ++a) {
+      const int64_t c = counts[static_cast<size_t>(a) * static_cast<size_t>(populations) +
+                               static_cast<size_t>(p)];
+      if (c <= 0) continue;
+      n += c;
+      allele_.add(alleleKey(freq_[static_cast<size_t>(a)], static_cast<uint32_t>(c)), 1);
+    }
+    if (n > 0) sample_.add(static_cast<uint64_t>(n), 1);
+  }
+}
+
+void CountHistogram::addLocus(const LocusView& locus) {
+  addCounts(locus.counts, locus.alleles, locus.populations);
+}
+
+void CountHistogram::addPair(const LocusView& locus, int32_t p1, int32_t p2) {
+  const size_t alleles = static_cast<size_t>(locus.alleles);
+  pair_.assign(alleles * 2, 0);
+  const size_t np = static_cast<size_t>(locus.populations);
+  for (size_t a = 0; a < alleles; ++a) {
+    if (p1 <= locus.populations) pair_[a * 2] = locus.counts[a * np + static_cast<size_t>(p1 - 1)];
+    if (p2 <= locus.populations)
+      pair_[a * 2 + 1] = locus.counts[a * np + static_cast<size_t>(p2 - 1)];
+  }
+  addCounts(pair_.data(), locus.alleles, 2);
+}
+
+void CountHistogram::merge(const CountHistogram& other) {
+  for (const auto& [key, times] : other.allele_.sorted()) allele_.add(key, times);
+  for (const auto& [key, times] : other.sample_.sorted()) sample_.add(key, times);
+  loci_ += other.loci_;
+}
+
+void HistogramScore::assign(const CountHistogram& h) {
+  layOut(h.alleleTerms().sorted(), h.sampleTerms().sorted());
+}
+
+void HistogramScore::assignLocus(const LocusView& locus) {
+  keys_.clear();
+  sizes_.clear();
+  const size_t np = static_cast<size_t>(locus.populations);
+  if (pooledFrequencies(locus.counts, locus.alleles, locus.populations, freq_) >= 2) {
+    for (size_t p = 0; p < np; ++p) {
+      int64_t n = 0;
+      for (int32_t a = 0; a < locus.alleles; ++a) {
+        const int64_t c = locus.counts[static_cast<size_t>(a) * np + p];
+        if (c <= 0) continue;
+        n += c;
+        keys_.emplace_back(alleleKey(freq_[static_cast<size_t>(a)], static_cast<uint32_t>(c)), 1);
+      }
+      if (n > 0) sizes_.emplace_back(static_cast<uint64_t>(n), 1);
+    }
+  }
+  // Equal keys as one, with their count, in the order a histogram sorts them.
+  const auto gather = [](std::vector<std::pair<uint64_t, uint64_t>>& v) {
+    std::sort(v.begin(), v.end());
+    size_t out = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (out > 0 && v[out - 1].first == v[i].first)
+        v[out - 1].second += v[i].second;
+      else
+        v[out++] = v[i];
+    }
+    v.resize(out);
+  };
+  gather(keys_);
+  gather(sizes_);
+  layOut(keys_, sizes_);
+}
+
+void HistogramScore::layOut(const std::vector<std::pair<uint64_t, uint64_t>>& alleles,
+                            const std::vector<std::pair<uint64_t, uint64_t>>& samples) {
+  terms_.clear();
+  frequencies_.clear();
+  samples_.clear();
+  samplesNeedPsi_ = false;
+  terms_.reserve(alleles.size());
+  for (const auto& [key, times] : alleles) {
+    const double p = keyFrequency(key);
+    const uint32_t c = keyCopies(key);
+    if (frequencies_.empty() || frequencies_.back().p != p)
+      frequencies_.push_back(Frequency{p, static_cast<uint32_t>(terms_.size()),
+                                       static_cast<uint32_t>(terms_.size()), false});
+    terms_.push_back(Term{p, static_cast<double>(c), static_cast<double>(times)});
+    Frequency& f = frequencies_.back();
+    f.end = static_cast<uint32_t>(terms_.size());
+    if (c > static_cast<uint32_t>(kDirectCopies)) f.needPsi = true;
+  }
+  for (const auto& [n, times] : samples) {
+    samples_.emplace_back(static_cast<double>(n), static_cast<double>(times));
+    if (n > static_cast<uint64_t>(kDirectCopies)) samplesNeedPsi_ = true;
+  }
+}
+
+double HistogramScore::score(double theta) const {
+  CompensatedSum total;
+  for (const Frequency& f : frequencies_) {
+    const double x = theta * f.p;
+    const double psiX = f.needPsi ? digamma(x) : 0;
+    for (uint32_t i = f.begin; i < f.end; ++i) {
+      const Term& t = terms_[i];
+      total.add(t.times * (f.p * digammaStep(x, static_cast<int32_t>(t.c), psiX)));
+    }
+  }
+  const double psiTheta = samplesNeedPsi_ ? digamma(theta) : 0;
+  for (const auto& [n, times] : samples_)
+    total.add(-times * digammaStep(theta, static_cast<int32_t>(n), psiTheta));
+  return total.value();
+}
+
+double HistogramScore::information(double theta) const {
+  CompensatedSum total;
+  for (const Frequency& f : frequencies_) {
+    const double x = theta * f.p;
+    const double psi1X = f.needPsi ? trigamma(x) : 0;
+    for (uint32_t i = f.begin; i < f.end; ++i) {
+      const Term& t = terms_[i];
+      total.add(t.times * (f.p * f.p * trigammaStep(x, static_cast<int32_t>(t.c), psi1X)));
+    }
+  }
+  const double psi1Theta = samplesNeedPsi_ ? trigamma(theta) : 0;
+  for (const auto& [n, times] : samples_)
+    total.add(-times * trigammaStep(theta, static_cast<int32_t>(n), psi1Theta));
+  return total.value();
+}
+
+double HistogramScore::logLikelihood(double theta) const {
+  if (!(theta > 0) || !std::isfinite(theta)) return std::nan("");
+  CompensatedSum total;
+  for (const Term& t : terms_) {
+    const double x = theta * t.p;
+    total.add(t.times * (logGamma(x + t.c) - logGamma(x)));
+  }
+  const double lgTheta = logGamma(theta);
+  for (const auto& [n, times] : samples_) total.add(-times * (logGamma(theta + n) - lgTheta));
+  return total.value();
+}
