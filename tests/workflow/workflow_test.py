@@ -12,13 +12,14 @@ jobs `snakemake -n` plans (one summarize per part, one estimate).
 run: the workflow run with `snakemake --cores 2` (or the arguments given,
 e.g. a Slurm profile), by chromosome and by regions of 1M, must write the
 same estimates and windows as one vurn run on the whole file with the same
-options, all but the file column.  A deletion reaching across a region's
+options, all but the file column (and the summary a warning names).  A deletion reaching across a region's
 edge is in the file, so a part that also counted the sites it overlaps
 would show.
 """
 
 import csv
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -140,11 +141,20 @@ def plan(vurn, source, scratch):
 
 
 def table(path):
-    """Rows of a TSV table without its file column."""
+    """Rows of a TSV table without its file column; in the message column,
+    a warning's summary named ("warning: PART.vsum: locus ...", which part
+    the locus came from) reads as the whole file's ("warning: locus ...")."""
     with open(path, newline="") as f:
         rows = list(csv.reader(f, delimiter="\t"))
     keep = [i for i, name in enumerate(rows[0]) if name != "file"]
-    return [[row[i] for i in keep] for row in rows]
+    message = rows[0].index("message") if "message" in rows[0] else None
+    out = []
+    for n, row in enumerate(rows):
+        if n and message is not None:
+            row = row[:message] + [re.sub(r"warning: [^;]*?\.vsum: ", "warning: ", row[message])] + \
+                row[message + 1:]
+        out.append([row[i] for i in keep])
+    return out
 
 
 def run_workflow(vurn, source, scratch, snakemake_args):
