@@ -187,7 +187,7 @@ for ((i = 0; i < runs; i++)); do
   done
 done
 med() { printf '%s\n' $1 | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
 
 size=$(stat -c %s "$vcf")
 printf '\n%s: %d sites, %d samples, %d populations, %.1f MiB bgzipped; %d cores\n' \
@@ -234,7 +234,12 @@ if step f; then
     total=$(bcftools index -s "$vcf" | awk '{ t += $2 } END { print t }')
     region=$(((total / 100 + block_positions - 1) / block_positions * block_positions))
     python3 workflow/vurn_parts.py "$vcf" --block "$block" --region-size "$region" >"$scratch/parts.tsv"
+    # (The generated sites are all SNPs, so no record reaches over a
+    # region's edge: vurn reads each region through the index.)
     while IFS=$'\t' read -r name part; do
+      if [ -z "$(bcftools view -H -r "$part" "$vcf" | head -n 1)" ]; then
+        continue  # a region past the chromosome's last site
+      fi
       "$VURN" summarize --threads "$cores" --popmap "$map" -r "$part" --block "$block" \
         -o "$scratch/parts/$name.vsum" "$vcf"
     done <"$scratch/parts.tsv"
@@ -247,9 +252,11 @@ if step f; then
       [ -n "${w:-}" ] || exit 1
       merged+=("$w")
     done
-    # The merged tables are those of the whole file (but the file column).
+    # The merged tables are those of the whole file (but the file column,
+    # and the summary a warning in the message column names).
+    same() { cut -f2- "$1" | sed 's/warning: [^;]*\.vsum: /warning: /g'; }
     for t in estimates windows; do
-      if ! cmp -s <(cut -f2- "$scratch/merged.$t.tsv") <(cut -f2- "$scratch/large.$t.tsv"); then
+      if ! cmp -s <(same "$scratch/merged.$t.tsv") <(same "$scratch/large.$t.tsv"); then
         echo "(f) the merged summaries' $t differ from the whole file's" >&2
         exit 1
       fi

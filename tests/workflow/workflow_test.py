@@ -10,7 +10,8 @@ by regions; region and window sizes that would cut a block refused; and the
 jobs `snakemake -n` plans (one summarize per part, one estimate).
 
 run: the workflow run with `snakemake --cores 2` (or the arguments given,
-e.g. a Slurm profile), by chromosome and by regions of 1M, must write the
+e.g. a Slurm profile), by chromosome and by regions of 1M (one of them
+without a site), must write the
 same estimates and windows as one vurn run on the whole file with the same
 options, all but the file column (and the summary a warning names).  A deletion reaching across a region's
 edge is in the file, so a part that also counted the sites it overlaps
@@ -24,8 +25,10 @@ import shutil
 import subprocess
 import sys
 
-# Three chromosomes of 3 Mb, blocks of 100 kb, regions of 1 Mb: 9 regions.
+# Three chromosomes with sites over 3 Mb, blocks of 100 kb, regions of
+# 1 Mb; chr3's header says 4 Mb, so its fourth region holds no site.
 SITES, SAMPLES, POPS, CHROMS, LENGTH = 3000, 40, 4, 3, 3000000
+HEADER_LENGTH = {1: LENGTH, 2: LENGTH, 3: 4000000}
 BLOCK, WINDOW, REGION = "100k", "500k:300k", "1M"
 REPLICATES, SEED = 50, 3
 # The deletion on chr2 whose REF reaches from before a region's end into
@@ -59,6 +62,8 @@ def make_data(source, scratch):
          "--length", str(LENGTH), "--map", popmap],
         check=True, capture_output=True, text=True).stdout
     lines = text.splitlines(keepends=True)
+    lines = [l.replace("ID=chr3,length=%d>" % LENGTH, "ID=chr3,length=%d>" % HEADER_LENGTH[3])
+             for l in lines]
     # The deletion, with the genotypes of the site before it on chr2.
     at = max(i for i, l in enumerate(lines)
              if l.startswith("chr2\t") and int(l.split("\t", 2)[1]) < DELETION_POS)
@@ -92,7 +97,8 @@ def expected_parts(by_region):
     if not by_region:
         return [("%03d_chr%d" % (c, c), "chr%d" % c) for c in range(1, CHROMS + 1)]
     return [("%03d_chr%d_%04d" % (c, c, k), "chr%d:%d-%d" % (c, s, s + 999999))
-            for c in range(1, CHROMS + 1) for k, s in enumerate(range(1, LENGTH, 1000000), 1)]
+            for c in range(1, CHROMS + 1)
+            for k, s in enumerate(range(1, HEADER_LENGTH[c], 1000000), 1)]
 
 
 def plan(vurn, source, scratch):
