@@ -227,12 +227,16 @@ if step f; then
   else
     # One chromosome's summary, then about 100 parts of whole blocks, each
     # summarized alone, merged and estimated in one run.
-    "$VURN" summarize --threads "$cores" --popmap "$map" -r chr1 --block "$block" \
-      -o "$scratch/chr1.vsum" "$vcf"
+    summarize() {  # its warnings (loci of one allele) kept unless it fails
+      "$VURN" summarize --threads "$cores" --popmap "$map" --block "$block" "$@" \
+        2>"$scratch/summarize.txt" || { cat "$scratch/summarize.txt" >&2; exit 1; }
+    }
+    summarize -r chr1 -o "$scratch/chr1.vsum" "$vcf"
     mkdir -p "$scratch/parts"
     block_positions=$(python3 -c "import sys; sys.path.insert(0, 'workflow'); import vurn_parts; print(vurn_parts.parse_size('$block', 'block'))")
     total=$(bcftools index -s "$vcf" | awk '{ t += $2 } END { print t }')
-    region=$(((total / 100 + block_positions - 1) / block_positions * block_positions))
+    region=$(((total / 100 + block_positions / 2) / block_positions * block_positions))
+    [ "$region" -ge "$block_positions" ] || region=$block_positions
     python3 workflow/vurn_parts.py "$vcf" --block "$block" --region-size "$region" >"$scratch/parts.tsv"
     # (The generated sites are all SNPs, so no record reaches over a
     # region's edge: vurn reads each region through the index.)
@@ -240,12 +244,16 @@ if step f; then
       if [ -z "$(bcftools view -H -r "$part" "$vcf" | head -n 1)" ]; then
         continue  # a region past the chromosome's last site
       fi
-      "$VURN" summarize --threads "$cores" --popmap "$map" -r "$part" --block "$block" \
-        -o "$scratch/parts/$name.vsum" "$vcf"
+      summarize -r "$part" -o "$scratch/parts/$name.vsum" "$vcf"
     done <"$scratch/parts.tsv"
     count=$(ls "$scratch"/parts/*.vsum | wc -l)
-    merged=()
+    merged=() plain=()
     for ((i = 0; i < runs; i++)); do
+      w=
+      read -r w c m < <(measure "$VURN" --threads "$cores" -o "$scratch/plain" \
+        "$scratch"/parts/*.vsum) || true
+      [ -n "${w:-}" ] || exit 1
+      plain+=("$w")
       w=
       read -r w c m < <(measure "$VURN" --threads "$cores" "${run_options[@]}" \
         -o "$scratch/merged" "$scratch"/parts/*.vsum) || true
@@ -261,9 +269,9 @@ if step f; then
         exit 1
       fi
     done
-    printf '(f) chr1 summary: %.1f KiB (%s sites); merging %d summaries and estimating: %s s wall (median), peak %s MiB\n' \
+    printf '(f) chr1 summary: %.1f KiB (%s sites); merging %d summaries: %s s wall (median) for the estimate alone, %s s with the whole run'"'"'s options, peak %s MiB\n' \
       "$(awk -v s="$(stat -c %s "$scratch/chr1.vsum")" 'BEGIN { print s / 1024 }')" \
       "$(bcftools index -s "$vcf" | awk '$1 == "chr1" { print $3 }')" "$count" \
-      "$(printf '%s\n' "${merged[@]}" | median)" "$m"
+      "$(printf '%s\n' "${plain[@]}" | median)" "$(printf '%s\n' "${merged[@]}" | median)" "$m"
   fi
 fi
