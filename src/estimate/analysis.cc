@@ -475,22 +475,23 @@ ResultRow analyseSummaries(const std::vector<std::string>& files, const Statisti
   row.jackknifeAsked = asked.jackknife;
   DataSummary merged;
   int64_t individuals = -2;  // -2: none seen yet; -1: not known or not the same
+  // A summary that cannot be read or merged makes the row unreadable, and
+  // what the summaries before it said is dropped with them.
+  const auto refuse = [&row](const std::string& why) {
+    row.status = "unreadable";
+    row.message = why;
+    row.notes.clear();
+    row.warnings.clear();
+    return row;
+  };
   for (const std::string& file : files) {
     row.place = file;
     std::string bytes, why;
     {
       std::ifstream in(file, std::ios::binary);
-      if (!in) {
-        row.status = "unreadable";
-        row.message = std::string("cannot open the summary: ") + std::strerror(errno);
-        return row;
-      }
+      if (!in) return refuse(std::string("cannot open the summary: ") + std::strerror(errno));
       bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (in.bad()) {
-        row.status = "unreadable";
-        row.message = "cannot read the summary";
-        return row;
-      }
+      if (in.bad()) return refuse("cannot read the summary");
     }
     DataSummary part;
     SummaryHeader header;
@@ -500,11 +501,7 @@ ResultRow analyseSummaries(const std::vector<std::string>& files, const Statisti
     } catch (const std::bad_alloc&) {
       why = "not enough memory for the summaries";
     }
-    if (!why.empty()) {
-      row.status = "unreadable";
-      row.message = why;
-      return row;
-    }
+    if (!why.empty()) return refuse(why);
     for (const std::string& n : header.notes) row.notes.push_back(file + ": " + n);
     for (const std::string& n : header.warnings) row.warnings.push_back(file + ": " + n);
     individuals = individuals == -2 ? header.individuals
