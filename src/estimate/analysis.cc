@@ -249,15 +249,12 @@ class AnalysisSink : public LocusSink {
 };
 
 // A file read whole (its format does not stream, or single loci are
-// resampled) hands its record to the builder here; its warnings come from
-// the record, whose allele names a locus handed on does not carry.  Returns
-// "" or why the summary could not be made.
-std::string handOnKept(const LoadedFile& f, SummaryBuilder& builder, ResultRow& row) {
+// resampled) hands its record to `sink` here.  Returns "" or why the
+// summary could not be made.
+std::string handOnKept(const LoadedFile& f, LocusSink& sink) {
   if (f.outcome.streamed) return {};
   try {
-    std::string why = handOnRecord(*f.rec, f.outcome.names, builder);
-    if (why.empty()) row.warnings = dataWarnings(*f.rec, f.outcome.names);
-    return why;
+    return handOnRecord(*f.rec, f.outcome.names, sink);
   } catch (const std::bad_alloc&) {
     return "not enough memory for the summary of the data";
   }
@@ -290,7 +287,7 @@ ResultRow analyse(const std::string& file, const std::function<LoadedFile(LocusS
     return row;
   }
   const ReadOutcome& r = f.outcome;
-  std::string why = handOnKept(f, builder, row);
+  std::string why = handOnKept(f, sink);
   if (!why.empty()) {
     row.status = "unreadable";
     row.message = why;
@@ -298,7 +295,7 @@ ResultRow analyse(const std::string& file, const std::function<LoadedFile(LocusS
   }
   row.read = true;
   row.notes = r.notes;
-  if (r.streamed) row.warnings = review.warnings();
+  row.warnings = review.warnings();
   row.populations = r.summary.npops;
   row.loci = r.summary.nloci;
   row.individuals = r.summary.individuals;
@@ -431,7 +428,7 @@ ResultRow summarizeFile(const std::string& file, const ReadOptions& options, int
     return row;
   }
   const ReadOutcome& r = f.outcome;
-  std::string why = handOnKept(f, builder, row);
+  std::string why = handOnKept(f, sink);
   if (!why.empty()) {
     row.status = "unreadable";
     row.message = why;
@@ -439,7 +436,7 @@ ResultRow summarizeFile(const std::string& file, const ReadOptions& options, int
   }
   row.read = true;
   row.notes = r.notes;
-  if (r.streamed) row.warnings = review.warnings();
+  row.warnings = review.warnings();
   row.populations = r.summary.npops;
   row.loci = r.summary.nloci;
   row.individuals = r.summary.individuals;
