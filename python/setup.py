@@ -40,7 +40,7 @@ setup(
             cxx_std=17,
             extra_compile_args=["-Wall", "-Wextra", "-Werror", "-ffp-contract=off",
                                 "-fno-fast-math"] + hts_cflags,
-            extra_link_args=hts_libs + ["-pthread"],
+            extra_link_args=hts_libs + ["-lz", "-pthread"],
         )
     ],
     cmdclass={"build_ext": build_ext},

@@ -163,6 +163,31 @@ int runEstimate(const EstimateRequest& r) {
   std::vector<ResultRow> rows;
   const EstimateColumns columns{r.asked.jackknife, r.asked.bootstrap > 0};
   if (streamTsv && !put(tsvHeader(estimatesTable({}, columns)))) return outputFailed();
+  // TSV per-locus rows go to their file as the loci pass, so that a
+  // genome's millions of rows are never held (unless the picture needs
+  // them).
+  StatisticsAsked asked = r.asked;
+  OutputStream perLocusOut;
+  bool perLocusStreamed = false;
+  std::string currentFile;
+  ResultRow oneLocus;
+  if (!toStdout && r.type == OutputFormat::Tsv && asked.perLocus && r.plotFile.empty()) {
+    const std::string path = tablePath(r.outputPrefix, "per_locus", r.type);
+    const std::string why = perLocusOut.open(path);
+    if (!why.empty()) {
+      std::fprintf(stderr, "vurn: %s: %s\n", path.c_str(), why.c_str());
+      return kExitUnreadable;
+    }
+    const std::string header = tsvHeader(perLocusTable({}));
+    perLocusOut.write(header.data(), header.size());
+    perLocusStreamed = true;
+    asked.perLocusRows = [&](const PartResult& part) {
+      oneLocus.file = currentFile;
+      oneLocus.perLocus.assign(1, part);
+      const std::string line = tsvRow(perLocusTable({oneLocus}), 0);
+      perLocusOut.write(line.data(), line.size());
+    };
+  }
   // Summary files given together are one data set, one row where the
   // first of them stands.
   std::vector<std::string> summaries;
@@ -173,8 +198,9 @@ int runEstimate(const EstimateRequest& r) {
     const bool summary = !summaries.empty() && isSummaryFile(file);
     if (summary && summariesDone) continue;
     ProgressLine progress(file);
-    ResultRow row = summary ? analyseSummaries(summaries, r.asked, &progress)
-                            : analyseFile(file, r.read, r.asked, &progress);
+    currentFile = file;
+    ResultRow row = summary ? analyseSummaries(summaries, asked, &progress)
+                            : analyseFile(file, r.read, asked, &progress);
     summariesDone = summariesDone || summary;
     progress.finish();
     for (const std::string& note : row.notes) {
@@ -200,7 +226,9 @@ int runEstimate(const EstimateRequest& r) {
     for (const PlannedOutput& p : planned) {
       if (p.table.empty()) continue;
       const std::string why =
-          writeOutputFile(p.path, rendered(tableNamed(p.table, rows, r.asked), rows, r.type));
+          perLocusStreamed && p.table == "per_locus"
+              ? perLocusOut.commit()
+              : writeOutputFile(p.path, rendered(tableNamed(p.table, rows, r.asked), rows, r.type));
       if (!why.empty()) {
         std::fprintf(stderr, "vurn: %s: %s\n", p.path.c_str(), why.c_str());
         status = kExitUnreadable;

@@ -248,6 +248,18 @@ class AnalysisSink : public LocusSink {
   LocusReview& review_;
 };
 
+// A file read whole (its format does not stream, or single loci are
+// resampled) hands its record to `sink` here.  Returns "" or why the
+// summary could not be made.
+std::string handOnKept(const LoadedFile& f, LocusSink& sink) {
+  if (f.outcome.streamed) return {};
+  try {
+    return handOnRecord(*f.rec, f.outcome.names, sink);
+  } catch (const std::bad_alloc&) {
+    return "not enough memory for the summary of the data";
+  }
+}
+
 // Reads with `read(sink)` (which hands its loci to the sink where its
 // format allows, and otherwise keeps them in the record) and estimates
 // what was asked.  Single loci resampled need the record: it is then kept
@@ -275,18 +287,11 @@ ResultRow analyse(const std::string& file, const std::function<LoadedFile(LocusS
     return row;
   }
   const ReadOutcome& r = f.outcome;
-  if (!r.streamed) {
-    std::string why;
-    try {
-      why = handOnRecord(*f.rec, r.names, sink);
-    } catch (const std::bad_alloc&) {
-      why = "not enough memory for the summary of the data";
-    }
-    if (!why.empty()) {
-      row.status = "unreadable";
-      row.message = why;
-      return row;
-    }
+  std::string why = handOnKept(f, sink);
+  if (!why.empty()) {
+    row.status = "unreadable";
+    row.message = why;
+    return row;
   }
   row.read = true;
   row.notes = r.notes;
@@ -423,18 +428,11 @@ ResultRow summarizeFile(const std::string& file, const ReadOptions& options, int
     return row;
   }
   const ReadOutcome& r = f.outcome;
-  if (!r.streamed) {
-    std::string why;
-    try {
-      why = handOnRecord(*f.rec, r.names, sink);
-    } catch (const std::bad_alloc&) {
-      why = "not enough memory for the summary of the data";
-    }
-    if (!why.empty()) {
-      row.status = "unreadable";
-      row.message = why;
-      return row;
-    }
+  std::string why = handOnKept(f, sink);
+  if (!why.empty()) {
+    row.status = "unreadable";
+    row.message = why;
+    return row;
   }
   row.read = true;
   row.notes = r.notes;
@@ -474,22 +472,23 @@ ResultRow analyseSummaries(const std::vector<std::string>& files, const Statisti
   row.jackknifeAsked = asked.jackknife;
   DataSummary merged;
   int64_t individuals = -2;  // -2: none seen yet; -1: not known or not the same
+  // A summary that cannot be read or merged makes the row unreadable, and
+  // what the summaries before it said is dropped with them.
+  const auto refuse = [&row](const std::string& why) {
+    row.status = "unreadable";
+    row.message = why;
+    row.notes.clear();
+    row.warnings.clear();
+    return row;
+  };
   for (const std::string& file : files) {
     row.place = file;
     std::string bytes, why;
     {
       std::ifstream in(file, std::ios::binary);
-      if (!in) {
-        row.status = "unreadable";
-        row.message = std::string("cannot open the summary: ") + std::strerror(errno);
-        return row;
-      }
+      if (!in) return refuse(std::string("cannot open the summary: ") + std::strerror(errno));
       bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (in.bad()) {
-        row.status = "unreadable";
-        row.message = "cannot read the summary";
-        return row;
-      }
+      if (in.bad()) return refuse("cannot read the summary");
     }
     DataSummary part;
     SummaryHeader header;
@@ -499,11 +498,7 @@ ResultRow analyseSummaries(const std::vector<std::string>& files, const Statisti
     } catch (const std::bad_alloc&) {
       why = "not enough memory for the summaries";
     }
-    if (!why.empty()) {
-      row.status = "unreadable";
-      row.message = why;
-      return row;
-    }
+    if (!why.empty()) return refuse(why);
     for (const std::string& n : header.notes) row.notes.push_back(file + ": " + n);
     for (const std::string& n : header.warnings) row.warnings.push_back(file + ": " + n);
     individuals = individuals == -2 ? header.individuals

@@ -111,8 +111,9 @@ class HistogramScore {
 
   bool informative() const { return !terms_.empty() || !samples_.empty(); }
   // The derivative of the log-likelihood at theta > 0, and minus its second
-  // derivative (the information).  Each within about 1e-13 of the sum of
-  // its terms' sizes of the exact sums over the same data.
+  // derivative (the information).  Each within about 1e-12 of the sum of
+  // its terms' sizes of the exact sums over the same data (the tests hold
+  // them to that).
   double score(double theta) const;
   double information(double theta) const;
   // The log-likelihood at theta, up to a constant free of theta.

@@ -16,8 +16,16 @@ void SummaryBuilder::population(int32_t number, const std::string& name) {
     s_.populations.resize(static_cast<size_t>(number) + 1);
   s_.populations[static_cast<size_t>(number)] = name;
   if (s_.pairsKept) {
+    // Pairs that memory cannot hold are given up, the rest of the
+    // statistics kept.
     const int32_t n = s_.npops();
-    s_.pairs.resize(static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2);
+    try {
+      s_.pairs.resize(static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2);
+    } catch (const std::bad_alloc&) {
+      s_.pairs = {};
+      s_.pairsKept = false;
+      s_.pairsLost = true;
+    }
   }
 }
 
@@ -35,10 +43,17 @@ void SummaryBuilder::chromosome(int32_t number, const std::string& name, int64_t
 std::string SummaryBuilder::locus(const LocusView& locus) {
   try {
     s_.whole.addLocus(locus);
-    if (s_.pairsKept)
-      for (int32_t p2 = 2; p2 <= s_.npops(); ++p2)
-        for (int32_t p1 = 1; p1 < p2; ++p1)
-          s_.pairs[DataSummary::pairIndex(p1, p2)].addPair(locus, p1, p2);
+    if (s_.pairsKept) {
+      try {
+        for (int32_t p2 = 2; p2 <= s_.npops(); ++p2)
+          for (int32_t p1 = 1; p1 < p2; ++p1)
+            s_.pairs[DataSummary::pairIndex(p1, p2)].addPair(locus, p1, p2);
+      } catch (const std::bad_alloc&) {
+        s_.pairs = {};
+        s_.pairsKept = false;
+        s_.pairsLost = true;
+      }
+    }
     if (s_.unitSize > 0) {
       // Loci without a place run along one unnamed chromosome.
       int32_t chrom = locus.chrom;

@@ -39,6 +39,7 @@ struct DataSummary {
   std::vector<std::map<int64_t, SummaryUnit>> units;
   // With pairs: the histogram of pair (p1, p2), p1 < p2, at pairIndex(p1, p2).
   bool pairsKept = false;
+  bool pairsLost = false;  // asked for, but memory could not hold them
   std::vector<CountHistogram> pairs;
   static size_t pairIndex(int32_t p1, int32_t p2) {
     return static_cast<size_t>(p2 - 1) * static_cast<size_t>(p2 - 2) / 2 +

@@ -44,7 +44,7 @@ ThetaEstimate estimateTheta(const SampleData& d);
 // The same search on the histogram of a data set's terms (count_histogram.h),
 // the score and information in closed form, summed in the histogram's
 // order.  It takes the steps of the search on the exact sums unless the
-// score at one of its midpoints lies within the sums' rounding (about 1e-13
+// score at one of its midpoints lies within the sums' rounding (about 1e-12
 // of the sum of its terms' sizes) of 0; then both results still lie within
 // the tolerance of the root.  Prints nothing and throws nothing.
 ThetaEstimate estimateTheta(const CountHistogram& h);

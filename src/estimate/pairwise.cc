@@ -119,11 +119,17 @@ std::vector<PairEstimate> pairwiseEstimates(const DataSummary& s, WorkProgress* 
                                            std::string* why) {
   std::vector<PairEstimate> out;
   const int32_t n = s.npops();
+  const int64_t pairs = static_cast<int64_t>(n) * (n - 1) / 2;
+  if (s.pairsLost) {
+    if (why)
+      *why = "not enough memory for the pairwise estimates of " + std::to_string(n) +
+             " populations (" + std::to_string(pairs) + " pairs)";
+    return out;
+  }
   if (n < 2 || !s.pairsKept) {
     if (why) *why = "the file has fewer than two populations";
     return out;
   }
-  const int64_t pairs = static_cast<int64_t>(n) * (n - 1) / 2;
   try {
     out.reserve(static_cast<size_t>(pairs));
   } catch (const std::bad_alloc&) {

@@ -295,6 +295,12 @@ std::string mergeSummary(DataSummary& into, const DataSummary& part) {
     }
     at[c] = k;
   }
+  // Files without positions number their blocks from their first site, so
+  // two such summaries always share block numbers, whatever their sites.
+  if (!part.placed && part.units.size() == 1 && !part.units[0].empty() && into.units.size() == 1 &&
+      !into.units[0].empty())
+    return "summaries of files without positions number their blocks from the first site: "
+           "they cannot be told apart; merge such files before summarising";
   // The same unit twice would count its sites twice.
   for (size_t c = 0; c < part.units.size(); ++c) {
     const size_t k = part.chromosomes.empty() ? 0 : at[c];
@@ -307,10 +313,6 @@ std::string mergeSummary(DataSummary& into, const DataSummary& part) {
                  " (from position " + std::to_string(index * part.unitSize + 1) +
                  "), which another summary holds too: the same sites twice";
   }
-  if (!part.placed && part.units.size() == 1 && !part.units[0].empty() && into.units.size() == 1 &&
-      !into.units[0].empty())
-    return "summaries of files without positions number their blocks from the first site: "
-           "they cannot be told apart; merge such files before summarising";
   into.units.resize(std::max(into.units.size(), part.chromosomes.empty()
                                                     ? part.units.size()
                                                     : into.chromosomes.size()));

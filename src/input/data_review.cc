@@ -1,6 +1,8 @@
 // Looking over a record for what a user should check.
 #include "input/data_review.h"
 
+#include "input/record_loci.h"
+
 #include <string_view>
 
 namespace {
@@ -29,7 +31,7 @@ void LocusReview::add(Kind kind, std::string words) {
   if (++counts_[kind] <= kListed) listed_.push_back(std::move(words));
 }
 
-void LocusReview::locus(const LocusView& v) {
+std::string LocusReview::locus(const LocusView& v) {
   const std::string locus(v.name);
   if (v.alleles == 1)
     add(OneAllele, "locus " + locus + " has one allele: it says nothing about theta");
@@ -46,10 +48,11 @@ void LocusReview::locus(const LocusView& v) {
                                  " has no copy at locus " + locus);
     }
   }
-  for (int32_t a = 0; a < v.alleles; ++a)
+  for (int32_t a = 0; a < v.alleles && v.alleleNames; ++a)
     if (looksMissing(v.alleleNames[a]))
       add(MissingLike, "allele " + std::string(v.alleleNames[a]) + " at locus " + locus +
                            " is counted as an allele: if it marks missing data, declare it");
+  return {};
 }
 
 std::vector<std::string> LocusReview::warnings() const {
@@ -66,29 +69,7 @@ std::vector<std::string> LocusReview::warnings() const {
 
 std::vector<std::string> dataWarnings(const SampleData& d, const DataNames& names) {
   LocusReview review;
-  for (int32_t p = 1; p <= d.npops; ++p)
-    review.population(p, names.populations[static_cast<size_t>(p)]);
-  // One locus's counts and allele names at a time, in buffers reused.
-  std::vector<int64_t> counts;
-  std::vector<std::string_view> alleles;
-  for (int32_t l = 1; l <= d.nloci; ++l) {
-    const int32_t n = d.nAlleles[l];
-    counts.assign(static_cast<size_t>(n) * static_cast<size_t>(d.npops), 0);
-    alleles.clear();
-    for (int32_t j = 1; j <= n; ++j) {
-      alleles.push_back(names.alleles[static_cast<size_t>(l)][static_cast<size_t>(j)]);
-      for (int32_t p = 1; p <= d.npops; ++p)
-        counts[static_cast<size_t>(j - 1) * static_cast<size_t>(d.npops) +
-               static_cast<size_t>(p - 1)] = d.count[p][l][j];
-    }
-    LocusView v;
-    v.name = names.loci[static_cast<size_t>(l)];
-    v.alleles = n;
-    v.alleleNames = alleles.data();
-    v.populations = d.npops;
-    v.counts = counts.data();
-    review.locus(v);
-  }
+  handOnRecord(d, names, review);
   return review.warnings();
 }
 

@@ -21,17 +21,18 @@
 // kListed are worded one by one; the others are counted in one warning at
 // the end ("1200 more loci have one allele"), so that a genome of
 // monomorphic sites gives a few lines, not millions.
-class LocusReview {
+class LocusReview : public LocusSink {
  public:
   static constexpr int64_t kListed = 20;
 
   // Population `number` (1, 2, ...) is called `name`: before a locus that
   // names it.
-  void population(int32_t number, const std::string& name);
+  void population(int32_t number, const std::string& name) override;
+  void chromosome(int32_t, const std::string&, int64_t) override {}
   // One locus's counts: a locus with one allele, or none; a population
   // with no copy at it; an allele named like a missing code (?, 0, 00,
   // 000, -9, -, N, .) counted as an allele.
-  void locus(const LocusView& locus);
+  std::string locus(const LocusView& locus) override;
   // The warnings so far, the counted ones last.
   std::vector<std::string> warnings() const;
 

@@ -13,6 +13,7 @@ std::string handOnRecord(const SampleData& d, const DataNames& names, LocusSink&
                     c < names.chromosomeLengths.size() ? names.chromosomeLengths[c] : 0);
   const bool placed = names.places.size() == static_cast<size_t>(d.nloci) + 1;
   std::vector<int64_t> counts;
+  std::vector<std::string_view> alleleNames;
   const size_t np = static_cast<size_t>(d.npops);
   for (int32_t l = 1; l <= d.nloci; ++l) {
     const int32_t alleles = d.nAlleles[l];
@@ -26,6 +27,14 @@ std::string handOnRecord(const SampleData& d, const DataNames& names, LocusSink&
       v.chrom = names.places[static_cast<size_t>(l)].chrom;
       v.pos = names.places[static_cast<size_t>(l)].pos;
     }
+    // Alleles the names do not cover (a record built by hand) are unnamed.
+    alleleNames.assign(static_cast<size_t>(alleles), std::string_view());
+    if (static_cast<size_t>(l) < names.alleles.size()) {
+      const std::vector<std::string>& named = names.alleles[static_cast<size_t>(l)];
+      for (int32_t a = 1; a <= alleles && static_cast<size_t>(a) < named.size(); ++a)
+        alleleNames[static_cast<size_t>(a - 1)] = named[static_cast<size_t>(a)];
+    }
+    v.alleleNames = alleleNames.data();
     v.alleles = alleles;
     v.populations = d.npops;
     v.counts = counts.data();

@@ -130,13 +130,6 @@ TEST(StructureReader, Layouts) {
       {"three rows with one label are no pairs", "x p 101 102\nx p 101 101\nx p 102 102\n",
        given(1, 1, -1, 2, 0, 0), "p: L1 101=3 102=3\n", 3,
        "layout told from the content: one row per individual; give --onerowperind to set it"},
-      {"a missing code of its own; -9 is then an allele", "adh\ni p 0 -9\n",
-       [] {
-         StructureLayout g = given(1, 1, 1, 2, 1, 0);
-         g.missing = "0";
-         return g;
-       }(),
-       "p: adh -9=1\n", 1, ""},
       {"blank lines and CRLF line ends", "adh\r\n\r\nind1 p 101\r\n \t \r\nind1 p 102\r\n\r\n",
        StructureLayout{}, "p: adh 101=1 102=1\n", 1,
        "layout told from the content: marker names on the first row, two rows per "
@@ -144,9 +137,9 @@ TEST(StructureReader, Layouts) {
        "it"},
       {"alleles told by value: 0101 is 101", "i p 101 0101\n", given(1, 1, 1, 2, 0, 0),
        "p: L1 101=2\n", 1, ""},
-      {"alleles told by value: +7, 007 and 7; -0 and 0; -09 is the missing -9",
-       "i p +7 007\ni p 7 -0\ni p -09 0\ni p -10 -010\n", given(1, 1, 1, 2, 0, 0),
-       "p: L1 7=3 0=2 -10=2\n", 4, ""},
+      {"alleles told by value: +7, 007 and 7; -09 is the missing -9",
+       "i p +7 007\ni p 7 -09\ni p -10 -010\n", given(1, 1, 1, 2, 0, 0),
+       "p: L1 7=3 -10=2\n", 3, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

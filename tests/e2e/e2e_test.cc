@@ -178,9 +178,12 @@ Case parseCase(const fs::path& path) {
     } else if (verb == "arg") {
       c.args.push_back(unquote(line, where));
     } else if (verb == "written") {
-      std::string name;
-      words >> name;
-      c.written.push_back({name, unquote(line.substr(line.find(name) + name.size()), where)});
+      std::string name, how, rel;
+      words >> name >> how;
+      if (how == "from" && (words >> rel))
+        c.written.push_back({name, readAll(fs::path(VURN_SOURCE_DIR) / rel)});
+      else
+        c.written.push_back({name, unquote(line.substr(line.find(name) + name.size()), where)});
     } else if (verb == "starts") {
       std::string name;
       words >> name;

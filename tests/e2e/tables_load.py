@@ -78,7 +78,7 @@ def run_examples(vurn, source, scratch):
 
 # Columns that hold numbers in every table, when they hold anything.
 NUMERIC = {"populations", "loci", "individuals", "theta", "se", "F", "se_jackknife", "ci_low",
-           "ci_high", "start", "end", "sites"}
+           "ci_high", "start", "end", "sites", "population1_index", "population2_index"}
 
 
 def check_tables(scratch):
