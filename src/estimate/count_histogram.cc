@@ -152,8 +152,9 @@ void CountHistogram::addPair(const LocusView& locus, int32_t p1, int32_t p2) {
 }
 
 void CountHistogram::merge(const CountHistogram& other) {
-  for (const auto& [key, times] : other.allele_.sorted()) allele_.add(key, times);
-  for (const auto& [key, times] : other.sample_.sorted()) sample_.add(key, times);
+  // Whole numbers: the order of the additions does not matter.
+  other.allele_.forEach([this](uint64_t key, uint64_t times) { allele_.add(key, times); });
+  other.sample_.forEach([this](uint64_t key, uint64_t times) { sample_.add(key, times); });
   loci_ += other.loci_;
 }
 

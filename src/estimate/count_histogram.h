@@ -37,6 +37,12 @@ class KeyCounter {
   bool empty() const { return used_ == 0; }
   // Every (key, count) with a count above 0, in increasing order of keys.
   std::vector<std::pair<uint64_t, uint64_t>> sorted() const;
+  // Calls f(key, count) for every key, in no particular order.
+  template <typename F>
+  void forEach(F f) const {
+    for (const Slot& s : slots_)
+      if (s.count != 0) f(s.key, s.count);
+  }
   void clear();
   size_t bytes() const { return slots_.size() * sizeof(Slot); }
 

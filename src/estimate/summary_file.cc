@@ -228,16 +228,21 @@ std::string decodeSummary(const std::string& bytes, DataSummary& s, SummaryHeade
   for (uint64_t n = 0; n < warnings && r.ok; ++n) header.warnings.push_back(r.text());
   s.whole.addInformativeLoci(static_cast<int64_t>(r.varint()));
   if (!r.ok || s.unitSize < 0 || s.sites < 0 || s.whole.informativeLoci() < 0) return bad;
-  if (!readCounter(r, [&](uint64_t k, uint64_t t) { s.whole.addAlleleTerm(k, t); })) return bad;
-  if (!readCounter(r, [&](uint64_t k, uint64_t t) { s.whole.addSampleTerm(k, t); })) return bad;
   // Every allele term's frequency is in (0, 1] and its copies at least 1;
   // every sample term at least 1 copy: nothing else comes from a locus.
-  for (const auto& [key, times] : s.whole.alleleTerms().sorted()) {
-    const float p = keyFrequency(key);
-    if (!(p > 0 && p <= 1) || keyCopies(key) == 0 || keyCopies(key) > INT32_MAX) return bad;
-  }
-  for (const auto& [n, times] : s.whole.sampleTerms().sorted())
-    if (n == 0 || n > INT32_MAX) return bad;
+  bool terms = true;
+  if (!readCounter(r, [&](uint64_t k, uint64_t t) {
+        const float p = keyFrequency(k);
+        if (!(p > 0 && p <= 1) || keyCopies(k) == 0 || keyCopies(k) > INT32_MAX) terms = false;
+        s.whole.addAlleleTerm(k, t);
+      }))
+    return bad;
+  if (!readCounter(r, [&](uint64_t n, uint64_t t) {
+        if (n == 0 || n > INT32_MAX) terms = false;
+        s.whole.addSampleTerm(n, t);
+      }))
+    return bad;
+  if (!terms) return bad;
   const uint64_t units = r.count(8);
   if (units > 0 && s.unitSize < 1) return bad;
   s.units.resize(s.chromosomes.empty() ? 1 : s.chromosomes.size());
