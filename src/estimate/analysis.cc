@@ -500,7 +500,7 @@ ResultRow analyseSummaries(const std::vector<std::string>& files, const Statisti
     }
     if (!why.empty()) return refuse(why);
     for (const std::string& n : header.notes) row.notes.push_back(file + ": " + n);
-    for (const std::string& n : header.warnings) row.warnings.push_back(file + ": " + n);
+    row.warnings.insert(row.warnings.end(), header.warnings.begin(), header.warnings.end());
     individuals = individuals == -2 ? header.individuals
                   : individuals == header.individuals ? individuals : -1;
   }
