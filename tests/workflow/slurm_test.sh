@@ -29,9 +29,15 @@ stop() {
 }
 trap stop EXIT
 
+# munged refuses a socket in a folder that not everyone may enter (a build
+# folder under a private temporary folder is one): its socket and key go to
+# a folder of their own in /tmp, removed at the end.
+sock=$(mktemp -d /tmp/vurn-munge.XXXXXX) && chmod 755 "$sock" || exit 1
+trap 'stop; rm -rf "$sock"' EXIT
+
 # Munge with a key of its own on a socket of its own.
-head -c 1024 /dev/urandom >"$scratch/munge.key" && chmod 600 "$scratch/munge.key"
-munged --key-file="$scratch/munge.key" --socket="$scratch/munge.sock" \
+head -c 1024 /dev/urandom >"$sock/munge.key" && chmod 600 "$sock/munge.key"
+munged --key-file="$sock/munge.key" --socket="$sock/munge.sock" \
   --pid-file="$scratch/munged.pid" --log-file="$scratch/munged.log" \
   --seed-file="$scratch/munged.seed" || skip "munged did not start (see $scratch/munged.log)"
 started+=("$scratch/munged.pid")
@@ -49,7 +55,7 @@ SlurmctldHost=$host(127.0.0.1)
 SlurmctldPort=$ctld_port
 SlurmdPort=$slurmd_port
 AuthType=auth/munge
-AuthInfo=socket=$scratch/munge.sock
+AuthInfo=socket=$sock/munge.sock
 CredType=cred/munge
 SlurmUser=root
 SlurmdUser=root
