@@ -4,6 +4,7 @@
 // its allele no number, since the estimate numbers observed alleles only.
 #include "input/count_table_reader.h"
 
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -19,6 +20,29 @@ namespace {
 // The columns the header must name, in the order faults list them.
 enum Column { kPopulation, kLocus, kAllele, kCount, kColumns };
 const char* const kColumnNames[kColumns] = {"population", "locus", "allele", "count"};
+
+// A field as R's write.table quotes it ("name", a quote inside written \"
+// or "") without its quotes; any other field as it is.  `scratch` holds
+// the text when a quote inside had to be unescaped.
+std::string_view unquoted(std::string_view f, std::string& scratch) {
+  if (f.size() < 2 || f.front() != '"' || f.back() != '"') return f;
+  f = f.substr(1, f.size() - 2);
+  if (f.find('"') == std::string_view::npos) return f;
+  scratch.clear();
+  for (size_t i = 0; i < f.size(); ++i) {
+    if ((f[i] == '\\' || f[i] == '"') && i + 1 < f.size() && f[i + 1] == '"') ++i;
+    scratch.push_back(f[i]);
+  }
+  return scratch;
+}
+
+// Whether a header's name is the column's, in any case ("Population").
+bool namesColumn(std::string_view name, const char* column) {
+  size_t i = 0;
+  for (; i < name.size() && column[i] != '\0'; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != column[i]) return false;
+  return i == name.size() && column[i] == '\0';
+}
 
 // The field of `line` that starts at `*at`; `*at` moves past the tab that
 // ends it, or to npos after the last field.
@@ -94,6 +118,8 @@ class CountTableReader {
   std::vector<Locus> loci_;       // [l - 1]
   std::vector<Place> popPlaces_;  // [p - 1]: where each is first named
   int64_t zeroRows_ = 0;
+  bool rowsSeen_ = false;
+  std::string scratch_[kColumns];  // fields whose quotes were undoubled
 };
 
 bool CountTableReader::header(std::string_view line) {
@@ -101,10 +127,10 @@ bool CountTableReader::header(std::string_view line) {
   std::vector<std::string> ignored;
   for (size_t at = 0; at != std::string_view::npos;) {
     const size_t start = at;
-    const std::string_view name = tabField(line, &at);
+    const std::string_view name = unquoted(trimBlanks(tabField(line, &at)), scratch_[0]);
     int role = -1;
     for (int c = 0; c < kColumns; ++c)
-      if (name == kColumnNames[c]) role = c;
+      if (namesColumn(name, kColumnNames[c])) role = c;
     if (role >= 0 && found[role])
       return fault(1, start + 1, "the header names the column " + std::string(name) + " twice");
     if (role >= 0)
@@ -130,6 +156,23 @@ bool CountTableReader::header(std::string_view line) {
 
 // One row: its population, locus, allele and count.
 bool CountTableReader::row(std::string_view line, uint64_t number) {
+  // R's write.table writes row names first, a column that its header does
+  // not name: a first row of one field more than the header, its first
+  // field text, is taken so, with a note.
+  if (!rowsSeen_) {
+    rowsSeen_ = true;
+    size_t fields = 1;
+    for (const char ch : line) fields += ch == '\t';
+    const size_t first = line.find('\t');
+    if (fields == headerFields_ + 1 && first != std::string_view::npos && first > 0 &&
+        !trimBlanks(line.substr(0, first)).empty()) {
+      role_.insert(role_.begin(), -1);
+      ++headerFields_;
+      notes_.push_back(
+          "the first column, unnamed in the header, was taken as row names (as R's "
+          "write.table writes them) and ignored");
+    }
+  }
   std::string_view field[kColumns];
   uint64_t column[kColumns] = {};
   size_t n = 0;
@@ -155,8 +198,9 @@ bool CountTableReader::row(std::string_view line, uint64_t number) {
     return fault(number, n < headerFields_ ? line.size() + 1 : extra,
                  "the row has " + std::to_string(n) + (n == 1 ? " field" : " fields") +
                      " where the header has " + std::to_string(headerFields_));
-  for (int c : {kPopulation, kLocus, kAllele}) {
-    field[c] = trimBlanks(field[c]);
+  for (int c : {kPopulation, kLocus, kAllele, kCount}) {
+    field[c] = unquoted(trimBlanks(field[c]), scratch_[c]);
+    if (c == kCount) break;
     if (field[c].empty())
       return fault(number, column[c], std::string("the ") + kColumnNames[c] + " name is empty");
   }

@@ -130,8 +130,13 @@ DataFormat detectDataFormat(const unsigned char* data, size_t size, bool complet
   {
     const auto names = fields(lines[0], true);
     int found = 0;
-    for (std::string_view n : names)
-      found += n == "population" || n == "locus" || n == "allele" || n == "count";
+    // In any case, and quoted as R's write.table quotes them.
+    for (std::string_view n : names) {
+      if (n.size() >= 2 && n.front() == '"' && n.back() == '"') n = n.substr(1, n.size() - 2);
+      std::string lower(n);
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      found += lower == "population" || lower == "locus" || lower == "allele" || lower == "count";
+    }
     if (found == 4) marks.push_back(DataFormat::Counts);
   }
   {
