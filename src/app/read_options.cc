@@ -34,6 +34,24 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
       ->type_name("FILE")
       ->excludes("--regions");
   app.add_option_function<std::string>(
+         "--regions-overlap",
+         [&read](const std::string& how) {
+           if (how == "pos" || how == "0") {
+             read.vcf.regionsByStart = true;
+           } else if (how == "record" || how == "1") {
+             read.vcf.regionsByStart = false;
+           } else {
+             throw CLI::ValidationError("--regions-overlap " + how +
+                                        ": give pos (sites whose position is in a region) or "
+                                        "record (sites whose record overlaps one, the default)");
+           }
+           read.vcf.regionsOverlapGiven = true;
+         },
+         "VCF/BCF: with -r or -R, pos keeps the sites whose position lies in a region, so "
+         "that regions tiling a chromosome hold each site once; record (the default) also "
+         "those whose record reaches into one, as a deletion does")
+      ->type_name("pos|record");
+  app.add_option_function<std::string>(
          "--threads",
          [&read](const std::string& text) {
            // Digits alone, not all zeros; more than the cores are cut to

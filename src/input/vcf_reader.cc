@@ -87,6 +87,7 @@ int64_t regionNumber(const std::string& text) {
 std::string VcfOptions::firstGiven() const {
   if (regionGiven) return "--region";
   if (!regionsFile.empty()) return "--regions-file";
+  if (regionsOverlapGiven) return "--regions-overlap";
   if (threads > 0) return "--threads";
   if (!applyFilters.empty()) return "--apply-filters";
   if (snpsOnly) return "--snps-only";
@@ -248,6 +249,10 @@ class VcfFile {
     if (format->format != vcf && format->format != bcf)
       return faultAt(0, 0, "not a VCF or BCF file");
     text_ = format->format == vcf;
+    byStart_ = options.regionsByStart;
+    if (options.regionsOverlapGiven && !options.regionGiven && options.region.empty() &&
+        options.regionsFile.empty())
+      return faultAt(0, 0, "--regions-overlap has no effect without -r or -R");
     if (!options.region.empty() || options.regionGiven)
       for (const std::string& piece : splitRegions(options.region))
         if (const std::string problem = regionTextProblem(piece); !problem.empty())
@@ -342,6 +347,9 @@ class VcfFile {
           if (!itr_) return -1;
         }
         const int r = nextInRegion();
+        // A record reaching into the region from before it, where only
+        // positions within count.
+        if (r == 1 && byStart_ && rec_->pos < spans_[at_].beg) continue;
         if (r != 0) {
           // A record reaching over from the span before was read with it.
           if (r == 1 && at_ > 0 && spans_[at_ - 1].rid == rec_->rid &&
@@ -733,6 +741,7 @@ class VcfFile {
   hts_idx_t* idx_ = nullptr;
   tbx_t* tbx_ = nullptr;
   hts_itr_t* itr_ = nullptr;
+  bool byStart_ = false;  // a region holds the records that start in it
   kstring_t line_ = KS_INITIALIZE;
   std::vector<char> chunk_;  // a text file's bytes after those taken
   size_t chunkAt_ = 0, chunkEnd_ = 0;

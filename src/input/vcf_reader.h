@@ -41,6 +41,12 @@ struct VcfOptions {
   std::string region;  // chr, chr:from-to, a comma list of them; needs an index
   bool regionGiven = false;  // a region was asked for, even an empty one
   std::string regionsFile;   // chrom<TAB>from<TAB>to lines, or chrom; needs an index
+  // As bcftools' --regions-overlap: a site is in a region when its record
+  // overlaps it (the default, as htslib's index finds them), or, with
+  // regionsByStart, only when its position lies in it, so that regions
+  // that tile a chromosome hold each site once.
+  bool regionsByStart = false;
+  bool regionsOverlapGiven = false;
   int threads = 0;     // threads that decompress (0: every core the process may use)
   // The sites kept, as bcftools view chooses them; each site left out is
   // counted, by the first test it fails in this order, in a note.

@@ -12,6 +12,10 @@ out=tests/data/vsum
 "$vurn" summarize --popmap $vcf/genome.popmap -r chr2 --block 10k $vcf/genome.vcf.gz -o $out/genome_chr2.vsum
 # chr2 again in blocks of 20,000 positions, which do not merge with the others.
 "$vurn" summarize --popmap $vcf/genome.popmap -r chr2 --block 20k $vcf/genome.vcf.gz -o $out/genome_chr2_20k.vsum
+# deletion.vcf.gz in two regions that tile chr1 by position: the deletion
+# at 98 reaching into the second is held by the first alone.
+"$vurn" summarize --popmap $vcf/small.popmap -r chr1:1-100 --regions-overlap pos --block 100 $vcf/deletion.vcf.gz -o $out/deletion_1.vsum
+"$vurn" summarize --popmap $vcf/small.popmap -r chr1:101-1000 --regions-overlap pos --block 100 $vcf/deletion.vcf.gz -o $out/deletion_2.vsum
 # genome_chr2.vsum with one byte of its payload changed (its checksum kept),
 # and cut short after 1,000 bytes.
 python3 - $out <<'PY'
