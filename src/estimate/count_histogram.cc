@@ -68,6 +68,18 @@ void KeyCounter::add(uint64_t key, uint64_t times) {
   }
 }
 
+void KeyCounter::reserve(size_t keys) {
+  size_t want = 64;
+  while (want * 3 < (keys + 1) * 4) want *= 2;
+  if (want <= slots_.size()) return;
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(want, Slot{});
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.count != 0) add(s.key, s.count);
+}
+
 void KeyCounter::grow() {
   std::vector<Slot> old;
   old.swap(slots_);
@@ -152,6 +164,7 @@ void CountHistogram::addPair(const LocusView& locus, int32_t p1, int32_t p2) {
 }
 
 void CountHistogram::merge(const CountHistogram& other) {
+  reserve(other.allele_.size(), other.sample_.size());
   // Whole numbers: the order of the additions does not matter.
   other.allele_.forEach([this](uint64_t key, uint64_t times) { allele_.add(key, times); });
   other.sample_.forEach([this](uint64_t key, uint64_t times) { sample_.add(key, times); });

@@ -33,6 +33,9 @@ class KeyCounter {
  public:
   // Adds `times` to key's count.  May throw std::bad_alloc.
   void add(uint64_t key, uint64_t times);
+  // Makes room for `keys` keys at once, so that adding them does not grow
+  // the table step by step.  May throw std::bad_alloc.
+  void reserve(size_t keys);
   size_t size() const { return used_; }
   bool empty() const { return used_ == 0; }
   // Every (key, count) with a count above 0, in increasing order of keys.
@@ -82,6 +85,11 @@ class CountHistogram {
   // Adds a count to a key directly (summaries read back).
   void addAlleleTerm(uint64_t key, uint64_t times) { allele_.add(key, times); }
   void addSampleTerm(uint64_t n, uint64_t times) { sample_.add(n, times); }
+  // Room for this many more allele and sample terms (summaries read back).
+  void reserve(size_t alleleTerms, size_t sampleTerms) {
+    allele_.reserve(allele_.size() + alleleTerms);
+    sample_.reserve(sample_.size() + sampleTerms);
+  }
 
   // Loci that added terms.
   int64_t informativeLoci() const { return loci_; }

@@ -129,9 +129,10 @@ void writeCounter(Writer& w, const KeyCounter& c) {
 
 // Reads terms into the histogram through `add`; false when they are not
 // in increasing order of keys or have a count of 0.
-template <typename Add>
-bool readCounter(Reader& r, Add add) {
+template <typename Add, typename Reserve>
+bool readCounter(Reader& r, Add add, Reserve reserve) {
   const uint64_t n = r.count(2);
+  reserve(static_cast<size_t>(n));
   uint64_t key = 0;
   for (uint64_t i = 0; i < n && r.ok; ++i) {
     const uint64_t step = r.varint();
@@ -235,12 +236,12 @@ std::string decodeSummary(const std::string& bytes, DataSummary& s, SummaryHeade
         const float p = keyFrequency(k);
         if (!(p > 0 && p <= 1) || keyCopies(k) == 0 || keyCopies(k) > INT32_MAX) terms = false;
         s.whole.addAlleleTerm(k, t);
-      }))
+      }, [&](size_t n) { s.whole.reserve(n, 0); }))
     return bad;
   if (!readCounter(r, [&](uint64_t n, uint64_t t) {
         if (n == 0 || n > INT32_MAX) terms = false;
         s.whole.addSampleTerm(n, t);
-      }))
+      }, [&](size_t n) { s.whole.reserve(0, n); }))
     return bad;
   if (!terms) return bad;
   const uint64_t units = r.count(8);
