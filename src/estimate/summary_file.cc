@@ -137,7 +137,7 @@ bool readCounter(Reader& r, Add add, Reserve reserve) {
   for (uint64_t i = 0; i < n && r.ok; ++i) {
     const uint64_t step = r.varint();
     const uint64_t times = r.varint();
-    if (!r.ok || (i > 0 && step == 0) || times == 0 ||
+    if (!r.ok || (i > 0 && step == 0) || times == 0 || times > (uint64_t{1} << 48) ||
         step > std::numeric_limits<uint64_t>::max() - key)
       return false;
     key += step;
@@ -228,7 +228,12 @@ std::string decodeSummary(const std::string& bytes, DataSummary& s, SummaryHeade
   const uint64_t warnings = r.count(1);
   for (uint64_t n = 0; n < warnings && r.ok; ++n) header.warnings.push_back(r.text());
   s.whole.addInformativeLoci(static_cast<int64_t>(r.varint()));
-  if (!r.ok || s.unitSize < 0 || s.sites < 0 || s.whole.informativeLoci() < 0) return bad;
+  // Counts of sites, loci and terms beyond 2^48 come from no file there
+  // is; below it, thousands of summaries add up within 64 bits.
+  const int64_t most = int64_t{1} << 48;
+  if (!r.ok || s.unitSize < 0 || s.sites < 0 || s.sites > most ||
+      s.whole.informativeLoci() < 0 || s.whole.informativeLoci() > most)
+    return bad;
   // Every allele term's frequency is in (0, 1] and its copies at least 1;
   // every sample term at least 1 copy: nothing else comes from a locus.
   bool terms = true;
@@ -259,6 +264,7 @@ std::string decodeSummary(const std::string& bytes, DataSummary& s, SummaryHeade
     w.reserve(static_cast<size_t>(n));
     for (uint64_t j = 0; j < n && r.ok; ++j) w.push_back(r.real());
     if (!r.ok || c >= s.units.size() || index > static_cast<uint64_t>(INT64_MAX) ||
+        sites > (uint64_t{1} << 48) ||
         first < PoleGrid::kLowestNode || first > PoleGrid::kHighestNode)
       return bad;
     SummaryUnit& u = s.units[static_cast<size_t>(c)][static_cast<int64_t>(index)];
@@ -326,6 +332,9 @@ std::string mergeSummary(DataSummary& into, const DataSummary& part) {
     const size_t k = part.chromosomes.empty() ? 0 : at[c];
     for (const auto& [index, u] : part.units[c]) into.units[k][index] = u;
   }
+  if (into.sites > (int64_t{1} << 62) - part.sites ||
+      into.whole.informativeLoci() > (int64_t{1} << 62) - part.whole.informativeLoci())
+    return "the summaries together hold more sites than can be counted";
   into.whole.merge(part.whole);
   into.sites += part.sites;
   return {};
