@@ -119,6 +119,7 @@ class CountTableReader {
   std::vector<Place> popPlaces_;  // [p - 1]: where each is first named
   int64_t zeroRows_ = 0;
   bool rowsSeen_ = false;
+  bool quotedHeader_ = false;  // some name of the header was in quotes
   std::string scratch_[kColumns];  // fields whose quotes were undoubled
 };
 
@@ -127,7 +128,9 @@ bool CountTableReader::header(std::string_view line) {
   std::vector<std::string> ignored;
   for (size_t at = 0; at != std::string_view::npos;) {
     const size_t start = at;
-    const std::string_view name = unquoted(trimBlanks(tabField(line, &at)), scratch_[0]);
+    const std::string_view field = trimBlanks(tabField(line, &at));
+    const std::string_view name = unquoted(field, scratch_[0]);
+    if (name.size() != field.size()) quotedHeader_ = true;
     int role = -1;
     for (int c = 0; c < kColumns; ++c)
       if (namesColumn(name, kColumnNames[c])) role = c;
@@ -157,15 +160,16 @@ bool CountTableReader::header(std::string_view line) {
 // One row: its population, locus, allele and count.
 bool CountTableReader::row(std::string_view line, uint64_t number) {
   // R's write.table writes row names first, a column that its header does
-  // not name: a first row of one field more than the header, its first
-  // field text, is taken so, with a note.
+  // not name: under a header of quoted names, as it writes them, a first
+  // row of one field more than the header, its first field text, is taken
+  // so, with a note.
   if (!rowsSeen_) {
     rowsSeen_ = true;
     size_t fields = 1;
     for (const char ch : line) fields += ch == '\t';
     const size_t first = line.find('\t');
-    if (fields == headerFields_ + 1 && first != std::string_view::npos && first > 0 &&
-        !trimBlanks(line.substr(0, first)).empty()) {
+    if (quotedHeader_ && fields == headerFields_ + 1 && first != std::string_view::npos &&
+        first > 0 && !trimBlanks(line.substr(0, first)).empty()) {
       role_.insert(role_.begin(), -1);
       ++headerFields_;
       notes_.push_back(
@@ -198,9 +202,8 @@ bool CountTableReader::row(std::string_view line, uint64_t number) {
     return fault(number, n < headerFields_ ? line.size() + 1 : extra,
                  "the row has " + std::to_string(n) + (n == 1 ? " field" : " fields") +
                      " where the header has " + std::to_string(headerFields_));
-  for (int c : {kPopulation, kLocus, kAllele, kCount}) {
+  for (int c : {kPopulation, kLocus, kAllele}) {
     field[c] = unquoted(trimBlanks(field[c]), scratch_[c]);
-    if (c == kCount) break;
     if (field[c].empty())
       return fault(number, column[c], std::string("the ") + kColumnNames[c] + " name is empty");
   }

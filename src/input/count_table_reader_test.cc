@@ -119,7 +119,7 @@ TEST(CountTableReader, Faults) {
        "allele and count"},
       {"one header column missing", "population\tlocus\tallele\tcopies\n", 1, 1,
        "the header has no count column: it must name population, locus, allele and count"},
-      {"names compared whole", "Population\tlocus \tallele\tcount\n", 1, 1,
+      {"names compared whole, in any case", "pop\tLocusName\tAllele\tCOUNT\n", 1, 1,
        "the header has no population and locus columns: it must name population, locus, "
        "allele and count"},
       {"a header column twice", "population\tlocus\tallele\tcount\tlocus\n", 1, 31,
