@@ -113,6 +113,13 @@ void sameInParts(const uint8_t* data, size_t size, const ReadOutcome& want,
   setMatrixPartsForTests({});
   if (got.ok != want.ok) fault("read in parts: accepted differently");
   if (!got.ok) {
+    // A file that is not NEXUS at all: the dialogue words it its own way,
+    // the command line names the option that was given.
+    if (got.fault.kind == FaultKind::NotNexus) {
+      if (faultWords(want.fault).rfind("the file does not begin with #NEXUS", 0) != 0)
+        fault("read in parts: not NEXUS read whole as another fault");
+      return;
+    }
     if (faultWords(got.fault) != faultWords(want.fault) || got.fault.line != want.fault.line ||
         got.fault.column != want.fault.column)
       fault("read in parts: another fault");
