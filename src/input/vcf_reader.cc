@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,7 @@
 #include "input/line_reader.h"
 #include "input/locus_sink.h"
 #include "input/population_map.h"
+#include "input/vcf_parse_ahead.h"
 
 namespace {
 
@@ -229,6 +231,7 @@ class VcfFile {
   VcfFile(const VcfFile&) = delete;
   VcfFile& operator=(const VcfFile&) = delete;
   ~VcfFile() {
+    ahead_.reset();  // its threads stop first
     std::free(values_);
     std::free(line_.s);
     if (itr_) hts_itr_destroy(itr_);
@@ -268,6 +271,7 @@ class VcfFile {
                      " this run may use: " + std::to_string(cores) + " used";
       threads = cores;
     }
+    threads_ = threads;
     if (threads > 1 && format->compression == bgzf) hts_set_threads(fp_, threads);
     if (text_) {
       chunk_.resize(size_t{1} << 16);
@@ -315,7 +319,7 @@ class VcfFile {
   const bcf_hdr_t* header() const { return hdr_; }
   // The note for threads asked beyond the cores; empty when there is none.
   const std::string& threadsNote() const { return threadsNote_; }
-  bcf1_t* record() { return rec_; }
+  bcf1_t* record() { return ahead_ ? ahead_->record() : rec_; }
   int samples() const { return bcf_hdr_nsamples(hdr_); }
   const char* sample(int i) const { return hdr_->samples[i]; }
 
@@ -326,9 +330,32 @@ class VcfFile {
     wholeTags_ = std::move(tags);
   }
 
+  // From here on, parses the records of a text file read from its start on
+  // the threads asked for, ahead of next().  Kept to one thread for a file
+  // read through its index, and for counts read from INFO as written.
+  void parseAhead() {
+    if (!text_ || indexed_ || threads_ < 2 || !wholeTags_.empty()) return;
+    auto ahead = std::make_unique<VcfParseAhead>();
+    const bool started = ahead->start(hdr_, threads_ - 1, [this](kstring_t& into, uint64_t& line) {
+      for (;;) {
+        const int r = getLine(into);
+        if (r == 1) ++lines_;
+        line = lines_;
+        if (r != 1) return r;
+        if (into.l > 0) return 1;  // a blank line holds no site
+      }
+    });
+    if (started) ahead_ = std::move(ahead);
+  }
+
   // Reads the next site.  1: read; 0: no more; -1: this record (or the
   // file) could not be read; -2: its line is longer than kMaxLineLength.
   int next() {
+    if (ahead_) {
+      const int r = ahead_->next();
+      if (r == -2) tooLong_ = true;
+      return r;
+    }
     if (indexed_) {
       for (;;) {
         if (!itr_) {
@@ -386,7 +413,7 @@ class VcfFile {
   int nextInFile() {
     if (text_) {
       for (;;) {
-        const int r = getLine();
+        const int r = getLine(line_);
         if (r == -2) return -2;
         if (r <= 0) return r;
         ++lines_;
@@ -400,13 +427,19 @@ class VcfFile {
 
   // The line of the last record read, when a text file is read from its
   // start; 0 otherwise (a BCF file, or a region through an index).
-  uint64_t line() const { return text_ && !indexed_ ? lines_ : 0; }
+  uint64_t line() const {
+    if (ahead_) return ahead_->line();
+    return text_ && !indexed_ ? lines_ : 0;
+  }
   // The line after it (where a line too long to read starts).
-  uint64_t nextLine() const { return text_ && !indexed_ ? lines_ + 1 : 0; }
+  uint64_t nextLine() const { return text_ && !indexed_ ? line() + 1 : 0; }
 
   // The columns of the last record of a text file as written (0 for BCF,
   // whose records hold as many samples as the header).
-  uint64_t columns() const { return text_ ? columns_ : 0; }
+  uint64_t columns() const {
+    if (ahead_) return ahead_->columns();
+    return text_ ? columns_ : 0;
+  }
 
   // The first INFO count of the last record, among wholeNumbers(), that is
   // not written as a whole number within 32 bits: its tag and text; an
@@ -416,16 +449,18 @@ class VcfFile {
   CountText badCount() const { return badKind_; }
 
   // Puts the current site's name, "chrom:pos", in `out` (its buffer reused).
-  void siteName(std::string& out) const {
-    out.assign(bcf_seqname_safe(hdr_, rec_));
+  void siteName(std::string& out) {
+    const bcf1_t* rec = record();
+    out.assign(bcf_seqname_safe(hdr_, rec));
     out += ':';
-    out += std::to_string(static_cast<long long>(rec_->pos) + 1);
+    out += std::to_string(static_cast<long long>(rec->pos) + 1);
   }
 
   // The genotypes of the current site into `gt`: the count of values, the
   // same number for each sample (padded with bcf_int32_vector_end), or < 0
   // as bcf_get_genotypes gives when there are none.
   int genotypes(const int32_t*& gt) {
+    if (ahead_) return ahead_->genotypes(gt);
     const int n = bcf_get_genotypes(hdr_, rec_, &values_, &nValues_);
     gt = values_;
     return n;
@@ -447,12 +482,12 @@ class VcfFile {
     return fp_->is_bgzf ? bgzf_read(fp_->fp.bgzf, to, n) : hread(fp_->fp.hfile, to, n);
   }
 
-  // The next line of a text file into line_, without its line end (nor a
+  // The next line of a text file into `line`, without its line end (nor a
   // carriage return before it).  1: a line; 0: no more; -1: the file could
   // not be read; -2: the line is longer than kMaxLineLength, found as soon
   // as that many bytes are taken.
-  int getLine() {
-    line_.l = 0;
+  int getLine(kstring_t& line) {
+    line.l = 0;
     bool any = false;
     for (;;) {
       if (chunkAt_ == chunkEnd_) {
@@ -467,11 +502,11 @@ class VcfFile {
       const void* nl = std::memchr(from, '\n', chunkEnd_ - chunkAt_);
       const size_t take =
           nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) : chunkEnd_ - chunkAt_;
-      if (line_.l + take > kMaxLineLength) {
+      if (line.l + take > kMaxLineLength) {
         tooLong_ = true;
         return -2;
       }
-      if (kputsn(from, take, &line_) < 0) return -1;
+      if (kputsn(from, take, &line) < 0) return -1;
       chunkAt_ += take;
       if (nl) {
         ++chunkAt_;
@@ -479,7 +514,7 @@ class VcfFile {
       }
     }
     if (!any) return 0;
-    if (line_.l > 0 && line_.s[line_.l - 1] == '\r') line_.s[--line_.l] = '\0';
+    if (line.l > 0 && line.s[line.l - 1] == '\r') line.s[--line.l] = '\0';
     return 1;
   }
 
@@ -540,7 +575,7 @@ class VcfFile {
     kstring_t text = KS_INITIALIZE;
     bool complete = false;
     int r;
-    while ((r = getLine()) > 0) {
+    while ((r = getLine(line_)) > 0) {
       ++lines_;
       if (line_.l == 0) continue;
       if (line_.s[0] != '#') break;  // a record before the #CHROM line
@@ -731,6 +766,8 @@ class VcfFile {
     hts_pos_t beg, end;
   };
   std::vector<Span> spans_;
+  std::unique_ptr<VcfParseAhead> ahead_;  // records parsed on other threads
+  int threads_ = 1;
   size_t at_ = 0;         // the span read now
   bool indexed_ = false;  // read through the index, span by span
 
@@ -1162,6 +1199,7 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
   std::vector<uint8_t> noted(static_cast<size_t>(ns), 0);
   int32_t ploidyRid = -2;
   bool free = false;  // the current chromosome's ploidy is free
+  file.parseAhead();
   for (;;) {
     const int got = file.next();
     if (got == 0) break;

@@ -703,6 +703,69 @@ TEST(VcfThreads, BeyondTheCoresAreCutWithANote) {
   EXPECT_EQ(r.notes[0].rfind("--threads 100000 is more than the ", 0), 0u) << r.notes[0];
 }
 
+// Records parsed on several threads are those of one thread: the same
+// counts, notes and first fault with its line, across many batches of
+// records, with blank lines and CRLF line ends, and where records name a
+// contig or a tag that the header does not declare (htslib then adds it
+// to the header it parses with).  On a machine of one core both runs take
+// one thread.
+TEST(VcfThreads, ManyThreadsReadAsOne) {
+  const char* kCalls[] = {"0/0", "0/1", "1/1", "./.", "1/0", "0|1"};
+  auto records = [&](int n, int undeclaredAt, int brokenAt) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) {
+      const bool blank = i % 97 == 0;
+      if (blank) s += "\n";
+      if (i == brokenAt) {
+        s += "chr1\t" + std::to_string(i * 10) + "\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\n";
+        continue;
+      }
+      std::string chrom = i == undeclaredAt ? "chrU" : i > n / 2 ? "chr2" : "chr1";
+      std::string info = i == undeclaredAt + 5 ? "XX=3" : ".";
+      std::string format = i == undeclaredAt + 9 ? "GT:YY" : "GT";
+      s += chrom + "\t" + std::to_string(i * 10) + "\t.\tA\t" + (i % 5 ? "C" : "C,G") +
+           "\t.\t.\t" + info + "\t" + format;
+      for (int k = 0; k < 4; ++k) {
+        std::string call = kCalls[(i * 7 + k * 3) % 6];
+        if (i % 5 == 0 && k == 2) call = "2/1";
+        s += "\t" + call + (format == "GT:YY" ? ":4" : "");
+      }
+      s += i % 13 == 0 ? "\r\n" : "\n";
+    }
+    return s;
+  };
+  const struct {
+    const char* name;
+    int undeclaredAt, brokenAt;
+  } cases[] = {{"plain", -100, -1}, {"undeclared", 700, -1}, {"broken", -100, 1777},
+               {"undeclared then broken", 300, 1234}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile text(vcf(kFour, records(2500, c.undeclaredAt, c.brokenAt))), map(kTwoPops);
+    std::string seen[2];
+    for (int t = 1; t <= 2; ++t) {
+      VcfOptions o;
+      o.popmap = map.path;
+      o.threads = t;
+      Record rec;
+      const ReadOutcome r = readVcf(text.path.c_str(), o, *rec);
+      seen[t - 1] = r.ok ? dump(r, *rec) : faultWords(r.fault) + " at line " +
+                                               std::to_string(r.fault.line);
+      for (const std::string& note : r.notes) seen[t - 1] += "\nnote: " + note;
+    }
+    // Only where they part is shown.
+    size_t at = 0;
+    while (at < seen[0].size() && at < seen[1].size() && seen[0][at] == seen[1][at]) ++at;
+    const size_t from = at > 60 ? at - 60 : 0;
+    EXPECT_TRUE(seen[0] == seen[1]) << "one thread:  " << seen[0].substr(from, 160)
+                                    << "\ntwo threads: " << seen[1].substr(from, 160);
+    if (c.brokenAt > 0)
+      EXPECT_EQ(seen[0].rfind("could not read the record after site chr", 0), 0u) << seen[0];
+    else
+      EXPECT_EQ(std::count(seen[0].begin(), seen[0].end(), '\n'), 2500) << seen[0].substr(0, 300);
+  }
+}
+
 // A line longer than the limit is refused once the limit is reached, in
 // the header as in the records.
 TEST(VcfLines, LongerThanTheLimitAreRefused) {
