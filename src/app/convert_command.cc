@@ -113,7 +113,7 @@ int runConvert(const std::string& file, const std::string& out, const ReadOption
   for (const std::string& note : f.outcome.notes)
     std::fprintf(stderr, "vurn: %s: %s\n", f.place.c_str(), note.c_str());
   if (!f.outcome.ok) return refuse(f.place, f.message);
-  printWarnings(f.place, dataWarnings(*f.rec, f.outcome.names));
+  printWarnings(f.place, dataWarnings(*f.rec, f.outcome.names, f.outcome.summary.missingGiven));
   // Refused before any file is opened.
   const uint64_t size =
       nexusSize(*f.rec, f.outcome.names, f.outcome.individuals, f.outcome.summary);

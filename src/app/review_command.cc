@@ -94,7 +94,8 @@ int runInspect(const std::vector<std::string>& files, const ReadOptions& options
       return outputFailed();
     // Standard error too, as every command shows them, for a report sent to
     // a file.
-    printWarnings(f.place, dataWarnings(*f.rec, f.outcome.names));
+    printWarnings(f.place,
+                  dataWarnings(*f.rec, f.outcome.names, f.outcome.summary.missingGiven));
   }
   return std::fflush(stdout) == 0 ? status : outputFailed();
 }

@@ -295,7 +295,7 @@ ResultRow analyse(const std::string& file, const std::function<LoadedFile(LocusS
   }
   row.read = true;
   row.notes = r.notes;
-  row.warnings = review.warnings();
+  row.warnings = review.warnings(r.summary.missingGiven);
   row.populations = r.summary.npops;
   row.loci = r.summary.nloci;
   row.individuals = r.summary.individuals;
@@ -436,7 +436,7 @@ ResultRow summarizeFile(const std::string& file, const ReadOptions& options, int
   }
   row.read = true;
   row.notes = r.notes;
-  row.warnings = review.warnings();
+  row.warnings = review.warnings(r.summary.missingGiven);
   row.populations = r.summary.npops;
   row.loci = r.summary.nloci;
   row.individuals = r.summary.individuals;

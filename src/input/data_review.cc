@@ -28,7 +28,7 @@ void LocusReview::population(int32_t number, const std::string& name) {
 }
 
 void LocusReview::add(Kind kind, std::string words) {
-  if (++counts_[kind] <= kListed) listed_.push_back(std::move(words));
+  if (++counts_[kind] <= kListed) listed_.emplace_back(kind, std::move(words));
 }
 
 std::string LocusReview::locus(const LocusView& v) {
@@ -55,9 +55,12 @@ std::string LocusReview::locus(const LocusView& v) {
   return {};
 }
 
-std::vector<std::string> LocusReview::warnings() const {
-  std::vector<std::string> all = listed_;
+std::vector<std::string> LocusReview::warnings(bool missingDeclared) const {
+  std::vector<std::string> all;
+  for (const auto& [kind, words] : listed_)
+    if (!(missingDeclared && kind == MissingLike)) all.push_back(words);
   const auto more = [&](Kind kind, const std::string& what) {
+    if (missingDeclared && kind == MissingLike) return;
     if (counts_[kind] > kListed) all.push_back(moreLoci(counts_[kind] - kListed) + " " + what);
   };
   more(OneAllele, "one allele: they say nothing about theta");
@@ -67,10 +70,11 @@ std::vector<std::string> LocusReview::warnings() const {
   return all;
 }
 
-std::vector<std::string> dataWarnings(const SampleData& d, const DataNames& names) {
+std::vector<std::string> dataWarnings(const SampleData& d, const DataNames& names,
+                                      bool missingDeclared) {
   LocusReview review;
   handOnRecord(d, names, review);
-  return review.warnings();
+  return review.warnings(missingDeclared);
 }
 
 Inspection inspectData(const SampleData& d, const DataNames& names, const ReadOutcome& r) {
@@ -88,6 +92,6 @@ Inspection inspectData(const SampleData& d, const DataNames& names, const ReadOu
           individuals > 0 && !r.summary.mixedPloidy ? individuals * ploidy - copies : -1;
     }
   }
-  in.warnings = dataWarnings(d, names);
+  in.warnings = dataWarnings(d, names, r.summary.missingGiven);
   return in;
 }

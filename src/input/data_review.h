@@ -33,20 +33,24 @@ class LocusReview : public LocusSink {
   // with no copy at it; an allele named like a missing code (?, 0, 00,
   // 000, -9, -, N, .) counted as an allele.
   std::string locus(const LocusView& locus) override;
-  // The warnings so far, the counted ones last.
-  std::vector<std::string> warnings() const;
+  // The warnings so far, the counted ones last.  Where the file declares
+  // its missing code (a NEXUS format's missing=), alleles named like
+  // another format's missing code are what the file says they are, and
+  // are not warned of.
+  std::vector<std::string> warnings(bool missingDeclared = false) const;
 
  private:
   enum Kind { OneAllele, NoCopy, EmptyPopulation, MissingLike, Kinds };
   void add(Kind kind, std::string words);
 
   std::vector<std::string> populations_{""};
-  std::vector<std::string> listed_;
+  std::vector<std::pair<Kind, std::string>> listed_;
   int64_t counts_[Kinds] = {};
 };
 
 // The warnings of a record as read, locus by locus through a LocusReview.
-std::vector<std::string> dataWarnings(const SampleData& d, const DataNames& names);
+std::vector<std::string> dataWarnings(const SampleData& d, const DataNames& names,
+                                      bool missingDeclared);
 
 struct Inspection {
   // missing[l][p]: copies expected from the individuals and ploidy but not
