@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // One label, terminating NUL included: 39 characters of text are kept.
 constexpr int LABELSIZE = 40;
@@ -59,11 +60,18 @@ struct SampleData {
   SampleStore* store = nullptr;
 };
 
-// Creates a record with no dimensions yet, and requests the arena's first
-// block, zero-filled; nullptr when the heap refuses.  Release it with
-// freeSampleData.
-SampleData* newSampleData();
+// Frees a record and its arena; nothing for nullptr.
 void freeSampleData(SampleData* record);
+
+// The one owner of a record, which frees it with its arena.
+struct SampleDataDeleter {
+  void operator()(SampleData* d) const { freeSampleData(d); }
+};
+using SampleDataPtr = std::unique_ptr<SampleData, SampleDataDeleter>;
+
+// Creates a record with no dimensions yet, and requests the arena's first
+// block, zero-filled; empty when the heap refuses.
+SampleDataPtr makeSampleData();
 
 // Lays out the record for `npops` populations and `nloci` loci (each at
 // least 0), every count zero, every label empty, nAlleles zero, and room for

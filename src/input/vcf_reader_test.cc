@@ -85,7 +85,7 @@ ReadOutcome readText(const std::string& text, const std::string& map, Record& re
 }
 
 // The words of the fault, or "read" when the file was read.
-std::string faultText(const ReadOutcome& r) { return r.ok ? "read" : faultWords(r.fault); }
+std::string faultText(const ReadOutcome& r) { return r.ok ? "read" : faultMessage(r.fault); }
 
 // Re-encodes the VCF text file `from` as `to` in htslib's write `mode`
 // ("wz": bgzipped VCF, "wb": BCF).
