@@ -344,8 +344,6 @@ void FstatReader::numericOrder(SampleData& rec, ReadOutcome& r) const {
   for (size_t q = 1; q <= npops; ++q) {
     individuals[q] = r.individuals[static_cast<size_t>(from[q])];
     r.names.populations[q] = std::to_string(q);
-    std::memset(rec.popLabel[q], 0, LABELSIZE);
-    std::strncpy(rec.popLabel[q], r.names.populations[q].c_str(), LABELSIZE - 1);
   }
   r.individuals.swap(individuals);
 }

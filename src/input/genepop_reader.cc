@@ -326,12 +326,8 @@ ReadOutcome GenepopReader::read(SampleData& rec) {
   }
   const std::string renamed = uniquePopulationNames(popNames_);
   if (!renamed.empty()) r.notes.push_back(renamed);
-  for (int32_t p = 1; p <= r.summary.npops; ++p) {
-    std::string& name = popNames_[static_cast<size_t>(p - 1)];
-    std::memset(rec.popLabel[p], 0, LABELSIZE);
-    std::strncpy(rec.popLabel[p], name.c_str(), LABELSIZE - 1);
-    r.names.populations[static_cast<size_t>(p)] = std::move(name);
-  }
+  for (int32_t p = 1; p <= r.summary.npops; ++p)
+    r.names.populations[static_cast<size_t>(p)] = std::move(popNames_[static_cast<size_t>(p - 1)]);
   return r;
 }
 

@@ -53,8 +53,11 @@ struct SampleStore;  // the arena behind a record
 struct SampleData {
   int32_t nloci = 0;
   int32_t npops = 0;
-  char (*locusLabel)[LABELSIZE] = nullptr;  // [1..nloci]
-  char (*popLabel)[LABELSIZE] = nullptr;    // [1..npops]
+  // [1..nloci], [1..npops]: the NEXUS reader's labels as it reads them,
+  // before they become its names.  Every reader hands its names on in
+  // ReadOutcome::names alone; nothing else fills or reads these.
+  char (*locusLabel)[LABELSIZE] = nullptr;
+  char (*popLabel)[LABELSIZE] = nullptr;
   int32_t* nAlleles = nullptr;              // [1..nloci]: allele numbers seen
   CountTable count;                         // zero wherever never counted
   SampleStore* store = nullptr;
