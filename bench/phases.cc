@@ -22,7 +22,7 @@
 #include "app/driver.h"
 #include "estimate/bisection.h"
 #include "estimate/tables.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/matrix_walk.h"
 #include "input/sample_data.h"
 #include "estimate/estimate.h"
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   FILE* devnull = std::fopen("/dev/null", "w");
   Console quiet{stdin, devnull, stderr};
   Console shown{stdin, stdout, stderr};
-  SampleData* rec = newSampleData();
+  SampleDataPtr rec = makeSampleData();
   if (!rec) return 1;
   using Clock = std::chrono::steady_clock;
   auto t0 = Clock::now();
@@ -103,6 +103,5 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(t1 - t0).count(),
               std::chrono::duration<double>(t2 - t1).count(),
               static_cast<unsigned long long>(recordDigest(*rec)));
-  freeSampleData(rec);
   return 0;
 }

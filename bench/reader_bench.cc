@@ -8,7 +8,7 @@
 
 #include "app/console.h"
 #include "data_gen.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/sample_data.h"
 
 namespace {
@@ -28,19 +28,17 @@ const std::string& fileText(bool diploid) {
 
 void BM_ReadFromMemory(benchmark::State& state) {
   const std::string& text = fileText(state.range(0) != 0);
-  SampleData* rec = newSampleData();
+  SampleDataPtr rec = makeSampleData();
   for (auto _ : state) {
     state.PauseTiming();
-    freeSampleData(rec);
-    rec = newSampleData();
+    rec = makeSampleData();
     state.ResumeTiming();
-    bool ok = readDataBytes("bench", reinterpret_cast<const unsigned char*>(text.data()),
+    bool ok = readNexusBytes("bench", reinterpret_cast<const unsigned char*>(text.data()),
                             text.size(), *rec, nullptr)
                   .ok;
     if (!ok) state.SkipWithError("the reader refused the generated file");
     benchmark::DoNotOptimize(rec->count[1][1][1]);
   }
-  freeSampleData(rec);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
 }
@@ -55,17 +53,15 @@ void BM_ReadFromFile(benchmark::State& state) {
     return;
   }
   close(fd);
-  SampleData* rec = newSampleData();
+  SampleDataPtr rec = makeSampleData();
   for (auto _ : state) {
     state.PauseTiming();
-    freeSampleData(rec);
-    rec = newSampleData();
+    rec = makeSampleData();
     state.ResumeTiming();
-    if (!readDataFile(name, *rec, nullptr).ok)
+    if (!readNexusFile(name, *rec, nullptr).ok)
       state.SkipWithError("the reader refused the file");
     benchmark::DoNotOptimize(rec->count[1][1][1]);
   }
-  freeSampleData(rec);
   unlink(name);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));

@@ -10,14 +10,14 @@
 #include "data_gen.h"
 #include "estimate/score.h"
 #include "estimate/tables.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/sample_data.h"
 #include "estimate/score_reference.h"
 
 namespace {
 
 struct Large {
-  SampleData* d = newSampleData();
+  SampleDataPtr d = makeSampleData();
   AlleleFreqTable f;
   SampleSizeTable n;
   float theta = 1;  // near the estimate
@@ -36,7 +36,7 @@ const Large& diploidStudy() {
   if (!done) {
     std::string text;
     generateData(DataParams{}, [&](const std::string& piece) { text += piece; });
-    if (!readDataBytes("bench", reinterpret_cast<const unsigned char*>(text.data()),
+    if (!readNexusBytes("bench", reinterpret_cast<const unsigned char*>(text.data()),
                        text.size(), *r.d, nullptr)
              .ok)
       std::abort();

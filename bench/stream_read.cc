@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vurn_stream_read [--popmap MAP] [--threads N] [--record] FILE\n");
     return 2;
   }
-  SampleData* rec = newSampleData();
+  SampleDataPtr rec = makeSampleData();
   AddingSink sink;
   const ReadOutcome r = record ? readData(file, o, *rec) : readDataStreaming(file, o, *rec, sink);
   if (!r.ok) {
@@ -67,6 +67,5 @@ int main(int argc, char** argv) {
   std::printf("loci %lld copies %lld streamed %d peak_kb %ld\n",
               static_cast<long long>(record ? r.summary.nloci : sink.loci),
               static_cast<long long>(sink.copies), r.streamed ? 1 : 0, use.ru_maxrss);
-  freeSampleData(rec);
   return 0;
 }

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "estimate/estimate.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/data_review.h"
 #include "input/matrix_walk.h"
 #include "input/nexus_writer.h"
@@ -91,9 +91,9 @@ ReadOutcome readThroughIndex(const uint8_t* bytes, size_t size, const char* ext,
   return readData(data, options, d);
 }
 
-struct Record {
-  SampleData* d = newSampleData();
-  ~Record() { freeSampleData(d); }
+// A record fresh from makeSampleData.
+struct Record : SampleDataPtr {
+  Record() : SampleDataPtr(makeSampleData()) {}
 };
 
 // Reads a vurndata file again with its matrix cut in parts at places that
@@ -109,7 +109,7 @@ void sameInParts(const uint8_t* data, size_t size, const ReadOutcome& want,
   const uint64_t a = h % size, b = a + (h >> 32) % (size - a);
   setMatrixPartsForTests({a, b});
   Record rec;
-  const ReadOutcome got = readDataBytes("data.nex", data, size, *rec.d, nullptr);
+  const ReadOutcome got = readNexusBytes("data.nex", data, size, *rec, nullptr);
   setMatrixPartsForTests({});
   if (got.ok != want.ok) fault("read in parts: accepted differently");
   if (!got.ok) {
@@ -125,7 +125,7 @@ void sameInParts(const uint8_t* data, size_t size, const ReadOutcome& want,
       fault("read in parts: another fault");
     return;
   }
-  const SampleData& x = *rec.d;
+  const SampleData& x = *rec;
   if (got.names.populations != want.names.populations || got.names.alleles != want.names.alleles ||
       got.individuals != want.individuals || got.summary.individuals != want.summary.individuals ||
       x.npops != d.npops || x.nloci != d.nloci)
@@ -149,25 +149,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.format = kFormats[data[0] % 6];
   if (options.format == DataFormat::Vcf && data[0] >= 128) options.vcf.popmap = popmapFile();
   Record rec;
-  if (!rec.d) fault("no record");
+  if (!rec) fault("no record");
   if (data[0] == 245 || data[0] == 251) {
     const ReadOutcome r = readThroughIndex(data + 1, size - 1, data[0] == 245 ? ".csi" : ".tbi",
-                                           *rec.d);
+                                           *rec);
     if (!r.ok && faultWords(r.fault).empty()) fault("a refused index without words");
-    if (r.ok && rec.d->nloci > 2) fault("more sites than the region holds");
+    if (r.ok && rec->nloci > 2) fault("more sites than the region holds");
     return 0;
   }
-  const ReadOutcome r = readDataFromBytes(data + 1, size - 1, options, *rec.d);
+  const ReadOutcome r = readDataFromBytes(data + 1, size - 1, options, *rec);
   // The command line skips a byte-order mark before a NEXUS file, which the
   // dialogue's reader (the one that reads in parts) reads as text like any
   // other: the two are compared on files without one.
   const bool mark = size >= 4 && data[1] == 0xEF && data[2] == 0xBB && data[3] == 0xBF;
-  if (options.format == DataFormat::Nexus && !mark) sameInParts(data + 1, size - 1, r, *rec.d);
+  if (options.format == DataFormat::Nexus && !mark) sameInParts(data + 1, size - 1, r, *rec);
   if (!r.ok) {
     if (faultWords(r.fault).empty()) fault("a refused file without words");
     return 0;
   }
-  inspectData(*rec.d, r.names, r);
+  inspectData(*rec, r.names, r);
   // The exact sums cost a term per copy: up to kExactSumCopies copies of a
   // population at a locus they only measure how long large data take,
   // which the benchmarks do.  Past that the closed form decides and the
@@ -176,29 +176,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // table): its size is known before it is written, and only small ones
   // are written and read back, where the size must be the one written.
   int64_t copies = 0, most = 0;
-  for (int p = 1; p <= rec.d->npops; ++p)
-    for (int l = 1; l <= rec.d->nloci; ++l) {
+  for (int p = 1; p <= rec->npops; ++p)
+    for (int l = 1; l <= rec->nloci; ++l) {
       int64_t here = 0;
-      for (int j = 1; j <= rec.d->nAlleles[l]; ++j) here += rec.d->count[p][l][j];
+      for (int j = 1; j <= rec->nAlleles[l]; ++j) here += rec->count[p][l][j];
       copies += here;
       most = std::max(most, here);
     }
-  if (copies <= 1000000 || most > kExactSumCopies) estimateTheta(*rec.d);
-  const uint64_t told = nexusSize(*rec.d, r.names, r.individuals, r.summary);
+  if (copies <= 1000000 || most > kExactSumCopies) estimateTheta(*rec);
+  const uint64_t told = nexusSize(*rec, r.names, r.individuals, r.summary);
   if (told > (uint64_t{1} << 20)) return 0;
   std::string nexus;
-  const std::string why = writeNexus(*rec.d, r.names, r.individuals, r.summary,
+  const std::string why = writeNexus(*rec, r.names, r.individuals, r.summary,
                                      [&](std::string_view t) { nexus += t; },
                                      [](std::string_view) {});
   if (why.empty() && nexus.size() != told) fault("a converted file of another size than told");
   if (!why.empty()) return 0;
   Record back;
   const ReadOutcome b =
-      readDataBytes("back.nex", reinterpret_cast<const unsigned char*>(nexus.data()),
-                    nexus.size(), *back.d, nullptr);
+      readNexusBytes("back.nex", reinterpret_cast<const unsigned char*>(nexus.data()),
+                    nexus.size(), *back, nullptr);
   if (!b.ok) fault("a converted file that does not read back");
-  const SampleData& x = *rec.d;
-  const SampleData& y = *back.d;
+  const SampleData& x = *rec;
+  const SampleData& y = *back;
   if (x.npops != y.npops || x.nloci != y.nloci) fault("converted dimensions differ");
   for (int l = 1; l <= x.nloci; ++l) {
     if (x.nAlleles[l] != y.nAlleles[l]) fault("converted alleles differ");

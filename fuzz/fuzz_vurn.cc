@@ -21,7 +21,7 @@
 #include "app/driver.h"
 #include "app/result_table.h"
 #include "app/quit_prompt.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/data_format.h"
 #include "input/sample_data.h"
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::rewind(con.err);
   std::memset(errText, 0, sizeof errText);
 
-  SampleData* rec = newSampleData();
+  SampleDataPtr rec = makeSampleData();
   if (!rec) fault("no record");
   bool read = readBytesForDialogue(con, "fuzz.nex", data, size, *rec);
   long afterRead = std::ftell(con.err);
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (afterSearch != 0 && errText[0] != '\n')
       fault("a search message without its line feed");
   }
-  freeSampleData(rec);
+  rec.reset();
 
   // The command line's path on the same bytes.
   ReadOptions nexus;

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "app/driver.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 
 static std::string slurp(FILE* f) {
   std::fflush(f);
@@ -49,8 +49,6 @@ std::string CapturedConsole::unread() {
   return s;
 }
 
-Record::Record() : d(newSampleData()) {}
-Record::~Record() { freeSampleData(d); }
 
 std::string writeTempFile(const std::string& contents) {
   char path[] = "/tmp/vurn_test_XXXXXX";
@@ -96,5 +94,5 @@ std::string readDataShown(const std::string& text, SampleData& rec) {
 ReadFault faultOf(const std::string& text) {
   Record rec;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  return readDataBytes("data.nex", bytes, text.size(), *rec, nullptr).fault;
+  return readNexusBytes("data.nex", bytes, text.size(), *rec, nullptr).fault;
 }

@@ -26,15 +26,9 @@ class CapturedConsole {
   bool combined_;
 };
 
-// A zero-filled record that frees itself.
-struct Record {
-  Record();
-  ~Record();
-  Record(const Record&) = delete;
-  Record& operator=(const Record&) = delete;
-  SampleData* d;
-  SampleData& operator*() { return *d; }
-  SampleData* operator->() { return d; }
+// A record fresh from makeSampleData, for a test to fill.
+struct Record : SampleDataPtr {
+  Record() : SampleDataPtr(makeSampleData()) {}
 };
 
 // What reading a data file from text printed, and whether it was accepted.

@@ -6,17 +6,13 @@
 #include <string>
 
 #include "estimate/estimate.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/sample_data.h"
 
 namespace {
 
 // The longest file name the system accepts; no file has a longer one.
 constexpr size_t kMaxFileName = PATH_MAX - 1;
-
-struct RecordDeleter {
-  void operator()(SampleData* d) const { freeSampleData(d); }
-};
 
 // The progress lines, printed as the header is accepted.
 class DialogueProgress : public ReadProgress {
@@ -62,13 +58,13 @@ bool showOutcome(Console& con, const ReadOutcome& r) {
 
 bool readDataForDialogue(Console& con, const char* fileName, SampleData& rec) {
   DialogueProgress progress(con, fileName);
-  return showOutcome(con, readDataFile(fileName, rec, &progress));
+  return showOutcome(con, readNexusFile(fileName, rec, &progress));
 }
 
 bool readBytesForDialogue(Console& con, const char* fileName,
                           const unsigned char* data, size_t size, SampleData& rec) {
   DialogueProgress progress(con, fileName);
-  return showOutcome(con, readDataBytes(fileName, data, size, rec, &progress));
+  return showOutcome(con, readNexusBytes(fileName, data, size, rec, &progress));
 }
 
 void reportEstimate(Console& con, const SampleData& d) {
@@ -113,7 +109,7 @@ void runAnalysis(Console& con, const std::tm* now) {
     writeErr(con, "\nError: file name holds a NUL byte");
     return;
   }
-  std::unique_ptr<SampleData, RecordDeleter> record(newSampleData());
+  SampleDataPtr record = makeSampleData();
   if (!record) {
     writeOut(con, "\nMemory allocation error. Try adjusting MAX* values.");
     return;

@@ -11,6 +11,7 @@
 #include "app/plot_axes.h"
 #include "app/plot_panels.h"
 #include "app/svg_writer.h"
+#include "input/read_errors.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using svg::num;
 
 // The file's own name: its path less the folders.  "-" is standard input.
 std::string baseName(const std::string& file) {
-  if (file == "-") return "(standard input)";
+  if (file == "-") return kStandardInputName;
   std::string name = file;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   const size_t slash = name.rfind('/');

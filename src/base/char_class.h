@@ -1,5 +1,6 @@
-// Character classes shared by the data file reader and the console: one
-// 256-entry table instead of a chain of comparisons on the hot path.
+// Character classes shared by every data file reader and the console: one
+// 256-entry table, each class defined once in it, instead of a chain of
+// comparisons on the hot path.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@ constexpr uint8_t kBlank = 1;   // space, \t, \n, \v, \f, \r
 constexpr uint8_t kOctal = 2;   // 0-7
 constexpr uint8_t kDecimal = 4; // 0-9
 constexpr uint8_t kHex = 8;     // 0-9, a-f, A-F
+constexpr uint8_t kFieldBlank = 16;  // space, \t: what parts the fields of a line
 
 struct Table {
   uint8_t bits[256];
@@ -19,6 +21,8 @@ constexpr Table makeTable() {
   Table t{};
   const char blanks[] = {' ', '\t', '\n', '\v', '\f', '\r'};
   for (char c : blanks) t.bits[static_cast<unsigned char>(c)] |= kBlank;
+  t.bits[static_cast<unsigned char>(' ')] |= kFieldBlank;
+  t.bits[static_cast<unsigned char>('\t')] |= kFieldBlank;
   for (int c = '0'; c <= '9'; ++c) t.bits[c] |= kDecimal | kHex;
   for (int c = '0'; c <= '7'; ++c) t.bits[c] |= kOctal;
   for (int c = 'a'; c <= 'f'; ++c) t.bits[c] |= kHex;
@@ -32,3 +36,10 @@ inline constexpr Table kTable = makeTable();
 
 // True for the six blank characters; c is a byte value 0..255.
 inline bool isBlank(int c) { return charclass::kTable.bits[c] & charclass::kBlank; }
+
+// True for a space or a tab, which part the fields of a line in the
+// line-based formats; c is a byte value 0..255.
+inline bool isFieldBlank(int c) { return charclass::kTable.bits[c] & charclass::kFieldBlank; }
+
+// True for 0-9; c is a byte value 0..255.
+inline bool isDigit(int c) { return charclass::kTable.bits[c] & charclass::kDecimal; }

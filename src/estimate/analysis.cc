@@ -30,36 +30,27 @@
 #include "estimate/tables.h"
 #include "estimate/windows.h"
 #include "base/number_format.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/data_review.h"
 #include "input/read_data.h"
 #include "input/sample_data.h"
 
 namespace {
 
-// How messages name standard input.
-const char kStdinName[] = "(standard input)";
-
 // Reads with `read` into a fresh record.
 template <typename Read>
 LoadedFile load(const std::string& shownName, Read read) {
   LoadedFile f;
   f.place = shownName;
-  f.rec.reset(newSampleData());
+  f.rec = makeSampleData();
   if (!f.rec) {
     f.message = "not enough memory for the sample record";
     return f;
   }
   f.outcome = read(*f.rec);
   if (!f.outcome.ok) {
-    const ReadFault& fault = f.outcome.fault;
-    f.message = faultWords(fault);
-    if (!fault.hint.empty()) f.message += " (" + fault.hint + ")";
-    if (fault.osError != 0) f.message += std::string(": ") + std::strerror(fault.osError);
-    if (fault.placed) {
-      f.place += ":" + std::to_string(fault.line);
-      if (fault.column > 0) f.place += ":" + std::to_string(fault.column);
-    }
+    f.message = faultMessage(f.outcome.fault);
+    f.place = faultPlace(shownName, f.outcome.fault);
   }
   return f;
 }
@@ -315,14 +306,14 @@ ResultRow analyse(const std::string& file, const std::function<LoadedFile(LocusS
 }  // namespace
 
 LoadedFile loadFile(const std::string& file, const ReadOptions& options) {
-  return load(file == "-" ? kStdinName : file,
+  return load(shownFileName(file),
               [&](SampleData& rec) { return readData(file, options, rec); });
 }
 
 ResultRow analyseFile(const std::string& file, const ReadOptions& options,
                       const StatisticsAsked& asked, WorkProgress* progress) {
   return analyse(file, [&](LocusSink* sink) {
-    return load(file == "-" ? kStdinName : file, [&](SampleData& rec) {
+    return load(shownFileName(file), [&](SampleData& rec) {
       return sink ? readDataStreaming(file, options, rec, *sink) : readData(file, options, rec);
     });
   }, asked, progress);
@@ -363,7 +354,7 @@ bool breaksRow(const std::string& name) {
 LoadedFile refusedCounts(const CountInput& c, size_t row, std::string words) {
   LoadedFile f;
   f.outcome = faultAt(0, 0, std::move(words));
-  f.message = faultWords(f.outcome.fault);
+  f.message = faultMessage(f.outcome.fault);
   f.place = c.name;
   if (row > 0) f.place += ", row " + std::to_string(row);
   return f;
@@ -418,7 +409,7 @@ ResultRow summarizeFile(const std::string& file, const ReadOptions& options, int
   SummaryBuilder builder(summary, plan);
   LocusReview review;
   AnalysisSink sink(builder, review);
-  LoadedFile f = load(file == "-" ? kStdinName : file, [&](SampleData& rec) {
+  LoadedFile f = load(shownFileName(file), [&](SampleData& rec) {
     return readDataStreaming(file, options, rec, sink);
   });
   row.place = f.place;
@@ -486,9 +477,9 @@ ResultRow analyseSummaries(const std::vector<std::string>& files, const Statisti
     std::string bytes, why;
     {
       std::ifstream in(file, std::ios::binary);
-      if (!in) return refuse(std::string("cannot open the summary: ") + std::strerror(errno));
+      if (!in) return refuse(faultMessage(openFault(file, errno, "summary").fault));
       bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (in.bad()) return refuse("cannot read the summary");
+      if (in.bad()) return refuse(faultMessage(readFault(file, errno, "summary").fault));
     }
     DataSummary part;
     SummaryHeader header;

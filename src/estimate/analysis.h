@@ -107,15 +107,10 @@ struct ResultRow {
   std::vector<CurvePoint> curve;
 };
 
-struct RecordDeleter {
-  void operator()(SampleData* d) const { freeSampleData(d); }
-};
-using RecordPtr = std::unique_ptr<SampleData, RecordDeleter>;
-
 // A file read and kept: the record and what the reader said, or the fault
 // in words with its place.
 struct LoadedFile {
-  RecordPtr rec;
+  SampleDataPtr rec;
   ReadOutcome outcome;   // outcome.ok: the file was read
   std::string message;   // when not read: the fault in words
   std::string place;     // "FILE:LINE:COLUMN", "FILE:LINE" or "FILE"

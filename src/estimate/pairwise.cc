@@ -22,10 +22,6 @@
 
 namespace {
 
-struct RecordDeleter {
-  void operator()(SampleData* d) const { freeSampleData(d); }
-};
-
 // Estimates the pairs out[next...] taken in turn until none is left.
 // Returns false when memory cannot hold a pair's record.
 bool estimatePairsOrThrow(const SampleData& d, std::vector<PairEstimate>& out,
@@ -33,7 +29,7 @@ bool estimatePairsOrThrow(const SampleData& d, std::vector<PairEstimate>& out,
                           WorkProgress* progress) {
   int32_t room = 1;
   for (int l = 1; l <= d.nloci; ++l) room = std::max(room, d.nAlleles[l] + 1);
-  std::unique_ptr<SampleData, RecordDeleter> pair(newSampleData());
+  SampleDataPtr pair = makeSampleData();
   if (!pair || !setDimensions(*pair, 2, d.nloci, room)) return false;
   for (int l = 1; l <= d.nloci; ++l) pair->nAlleles[l] = d.nAlleles[l];
   FastEstimateSpace space;

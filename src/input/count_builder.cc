@@ -159,11 +159,7 @@ bool CountBuilder::finish(SampleData& rec, DataNames& names) {
     std::vector<std::string> renamed(1);
     for (int32_t j = 1; j <= alleles; ++j) renamed.push_back(std::move(names[static_cast<size_t>(order[static_cast<size_t>(j)])]));
     names.swap(renamed);
-    std::strncpy(rec.locusLabel[l], names_.loci[static_cast<size_t>(l)].c_str(), LABELSIZE - 1);
   }
-  for (int32_t p = 1; p <= npops; ++p)
-    std::strncpy(rec.popLabel[p], names_.populations[static_cast<size_t>(p)].c_str(),
-                 LABELSIZE - 1);
   names = std::move(names_);
   names_ = DataNames{};
   loci_.clear();

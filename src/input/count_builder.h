@@ -75,7 +75,7 @@ class CountBuilder {
   // The copies of population p at locus l so far.
   int64_t copies(int32_t p, int32_t l) const;
 
-  // Lays out `rec` (fresh from newSampleData) with every count, and hands
+  // Lays out `rec` (fresh from makeSampleData) with every count, and hands
   // over the names.  False when memory cannot hold the record.
   bool finish(SampleData& rec, DataNames& names);
 

@@ -33,7 +33,7 @@ TEST(CountBuilder, NumbersAndGrowth) {
   EXPECT_EQ(r.individuals[40], 1);
   EXPECT_EQ(r.names.alleles[1], (std::vector<std::string>{"", "101", "102"}));
   for (int p = 1; p <= 40; ++p) EXPECT_EQ(rec->count[p][1][p % 2 ? 1 : 2], p);
-  EXPECT_STREQ(rec->popLabel[40], "pop40");
+  EXPECT_EQ(r.names.populations[40], "pop40");
 }
 
 // Alleles are numbered by the first population that shows a copy, then by

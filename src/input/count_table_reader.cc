@@ -57,16 +57,6 @@ std::string_view tabField(std::string_view line, size_t* at) {
   return line.substr(from, tab - from);
 }
 
-// Words joined as a list is written: "a", "a and b", "a, b and c".
-std::string listWords(const std::vector<std::string>& words) {
-  std::string s;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) s += i + 1 == words.size() ? " and " : ", ";
-    s += words[i];
-  }
-  return s;
-}
-
 class CountTableReader {
  public:
   explicit CountTableReader(DataInput& in) : lines_(in) {}
@@ -213,7 +203,7 @@ bool CountTableReader::row(std::string_view line, uint64_t number) {
   int64_t count = 0;
   bool whole = text.size() > negative;
   for (size_t i = negative; i < text.size() && whole; ++i) {
-    whole = text[i] >= '0' && text[i] <= '9';
+    whole = isDigit(static_cast<unsigned char>(text[i]));
     // Held just past the 32-bit range, so that any longer number stays there.
     if (whole && count <= INT32_MAX) count = count * 10 + (text[i] - '0');
   }
@@ -301,7 +291,7 @@ ReadOutcome CountTableReader::read(SampleData& rec) {
     return fault_;
   }
   if (s == LineReader::Status::End) {
-    if (lines_.ioError()) return faultAt(0, 0, "the file could not be read to its end");
+    if (lines_.ioError()) return faultAt(0, 0, kNotReadToEnd);
     return faultAt(0, 0,
                    "the file is empty: a count table starts with a header naming the columns "
                    "population, locus, allele and count");
@@ -315,7 +305,7 @@ ReadOutcome CountTableReader::read(SampleData& rec) {
     if (!line.empty() && !row(line, lines_.number())) return fault_;
   }
   // A refused read ends the lines early; the caller names the failed read.
-  if (lines_.ioError()) return faultAt(0, 0, "the file could not be read to its end");
+  if (lines_.ioError()) return faultAt(0, 0, kNotReadToEnd);
   if (builder_.populations() == 0) return faultAt(0, 0, "the table has no rows after its header");
   if (!allPopulationsCounted()) return fault_;
   if (zeroRows_ > 0)
@@ -335,7 +325,7 @@ ReadOutcome readCountTable(DataInput& in, SampleData& rec) {
 }
 
 ReadOutcome readCountTable(DataInput& in, LocusSink& sink) {
-  SampleData* rec = newSampleData();
+  SampleDataPtr rec = makeSampleData();
   if (!rec) {
     ReadOutcome r;
     r.fault.kind = FaultKind::OutOfMemory;
@@ -377,7 +367,7 @@ ReadOutcome readCountTable(DataInput& in, LocusSink& sink) {
       }
     }
   }
-  freeSampleData(rec);
+  rec.reset();
   if (r.ok) {
     r.streamed = true;
     r.names.loci.assign(1, "");

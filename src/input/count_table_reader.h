@@ -10,7 +10,7 @@
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
-// Reads a count table from `in` into `rec` (fresh from newSampleData).
+// Reads a count table from `in` into `rec` (fresh from makeSampleData).
 ReadOutcome readCountTable(DataInput& in, SampleData& rec);
 
 // The same, each locus handed to `sink` in the order, and with the allele

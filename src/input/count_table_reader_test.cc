@@ -54,8 +54,8 @@ TEST(CountTableReader, SmallExampleCountsAsTheOtherFormats) {
             "pop2: adh 101=0 102=3; pgm 201=1 202=3\n");
   EXPECT_EQ(rec->nAlleles[1], 2);
   EXPECT_EQ(rec->nAlleles[2], 2);
-  EXPECT_STREQ(rec->popLabel[2], "pop2");
-  EXPECT_STREQ(rec->locusLabel[2], "pgm");
+  EXPECT_EQ(r.names.populations[2], "pop2");
+  EXPECT_EQ(r.names.loci[2], "pgm");
   EXPECT_TRUE(r.notes.empty());
 }
 

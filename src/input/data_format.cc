@@ -17,6 +17,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/char_class.h"
+#include "input/text_fields.h"
+
 namespace {
 
 const char kOption[] = "name its format with --format nexus|genepop|fstat|structure|vcf|counts";
@@ -25,14 +28,6 @@ std::string lower(std::string_view s) {
   std::string t(s);
   for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return t;
-}
-
-bool wholeNumber(std::string_view s) {
-  size_t i = s.size() > 1 && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-  if (i == s.size()) return false;
-  for (; i < s.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-  return true;
 }
 
 std::vector<std::string_view> fields(std::string_view line, bool tabsOnly) {
@@ -46,10 +41,10 @@ std::vector<std::string_view> fields(std::string_view line, bool tabsOnly) {
       i = t + 1;
       continue;
     }
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && isBlank(static_cast<unsigned char>(line[i]))) ++i;
     if (i >= line.size()) break;
     size_t e = i;
-    while (e < line.size() && !std::isspace(static_cast<unsigned char>(line[e]))) ++e;
+    while (e < line.size() && !isBlank(static_cast<unsigned char>(line[e]))) ++e;
     f.push_back(line.substr(i, e - i));
     i = e;
   }
@@ -104,9 +99,9 @@ DataFormat detectDataFormat(const unsigned char* data, size_t size, bool complet
   if (showsVcf(data, size)) return DataFormat::Vcf;
   {
     size_t i = 0;
-    while (i < size && std::isspace(data[i])) ++i;
+    while (i < size && isBlank(data[i])) ++i;
     size_t e = i;
-    while (e < size && !std::isspace(data[e])) ++e;
+    while (e < size && !isBlank(data[e])) ++e;
     if (lower(text.substr(i, e - i)) == "#nexus") return DataFormat::Nexus;
   }
   // Whole lines only: the last one may be cut unless the bytes are the file.
@@ -141,8 +136,8 @@ DataFormat detectDataFormat(const unsigned char* data, size_t size, bool complet
   }
   {
     const auto first = fields(lines[0], false);
-    if (first.size() == 4 && wholeNumber(first[0]) && wholeNumber(first[1]) &&
-        wholeNumber(first[2]) && wholeNumber(first[3]))
+    if (first.size() == 4 && signedWhole(first[0]) && signedWhole(first[1]) &&
+        signedWhole(first[2]) && signedWhole(first[3]))
       marks.push_back(DataFormat::Fstat);
   }
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -160,7 +155,7 @@ DataFormat detectDataFormat(const unsigned char* data, size_t size, bool complet
       if (f.empty()) continue;
       if (width == 0) width = f.size();
       table = f.size() == width && width >= 3;
-      for (size_t k = 2; k < f.size() && table; ++k) table = wholeNumber(f[k]);
+      for (size_t k = 2; k < f.size() && table; ++k) table = signedWhole(f[k]);
     }
     if (table && width > 0) marks.push_back(DataFormat::Structure);
   }

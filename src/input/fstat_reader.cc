@@ -17,36 +17,6 @@
 
 namespace {
 
-// "1 locus", "3 loci".
-std::string counted(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// A word as a message shows it: its first LABELSIZE - 1 bytes, so that a
-// message stays short whatever the file holds.
-std::string shown(std::string_view s) {
-  if (s.size() < static_cast<size_t>(LABELSIZE)) return std::string(s);
-  return std::string(s.substr(0, LABELSIZE - 1)) + "...";
-}
-
-// Whether `s` is one digit or more and nothing else.
-bool allDigits(std::string_view s) {
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return !s.empty();
-}
-
-// The value of a word of digits, or INT64_MAX when it passes the 32-bit
-// range (leading zeros do not count).
-int64_t wholeValue(std::string_view digits) {
-  int64_t v = 0;
-  for (char c : digits) {
-    v = v * 10 + (c - '0');
-    if (v > INT32_MAX) return INT64_MAX;
-  }
-  return v;
-}
-
 // Where an allele is first seen in a matrix written population by
 // population: the lowest population number that shows a copy, and the first
 // copy of the locus there in the order of the rows.
@@ -163,19 +133,10 @@ class FstatReader {
 };
 
 bool FstatReader::nextLine(std::string_view& line) {
-  for (;;) {
-    switch (lines_.next(line)) {
-      case LineReader::Status::TooLong:
-        return fail(1, lineTooLongWords());
-      case LineReader::Status::End:
-        ended_ = true;
-        // The caller of readData reports the refused read in its place.
-        if (lines_.ioError()) return fail(1, "the file could not be read to its end");
-        return false;
-      case LineReader::Status::Line:
-        if (line.find_first_not_of(" \t") != std::string_view::npos) return true;
-    }
-  }
+  std::string why;
+  if (lines_.nextFilled(line, why)) return true;
+  ended_ = why.empty() || lines_.ioError();
+  return why.empty() ? false : fail(1, std::move(why));
 }
 
 bool FstatReader::readHeader() {
@@ -202,12 +163,12 @@ bool FstatReader::readHeader() {
     }
     if (words == 1) headerColumn_ = start + 1;
     const std::string what = kWhat[words - 1];
-    if (!allDigits(w)) return fail(start + 1, what + " must be a whole number, not " + shown(w));
+    if (!allDigits(w)) return fail(start + 1, what + " must be a whole number, not " + shownWord(w));
     const int64_t v = wholeValue(w);
     if (words == 4 && (v < 1 || v > 3))
-      return fail(start + 1, what + " must be 1, 2 or 3, not " + shown(w));
+      return fail(start + 1, what + " must be 1, 2 or 3, not " + shownWord(w));
     if (v < 1 || v > INT32_MAX)
-      return fail(start + 1, what + " must be from 1 to 2147483647, not " + shown(w));
+      return fail(start + 1, what + " must be from 1 to 2147483647, not " + shownWord(w));
     *value[words - 1] = v;
   }
   if (words < 4)
@@ -250,14 +211,14 @@ bool FstatReader::readRow(std::string_view line) {
   size_t at = 0, start = 0;
   const std::string_view number = nextField(line, &at, &start);
   if (!allDigits(number))
-    return fail(start + 1, "population number " + shown(number) + " in row " +
+    return fail(start + 1, "population number " + shownWord(number) + " in row " +
                                std::to_string(rows_) + " is not a whole number");
   const int64_t q = wholeValue(number);
   if (q < 1)
-    return fail(start + 1, "population number " + shown(number) + " in row " +
+    return fail(start + 1, "population number " + shownWord(number) + " in row " +
                                std::to_string(rows_) + " must be at least 1");
   if (q > npops_)
-    return fail(start + 1, "population number " + shown(number) + " in row " +
+    return fail(start + 1, "population number " + shownWord(number) + " in row " +
                                std::to_string(rows_) + " is above " + std::to_string(npops_) +
                                ", the number of populations declared on the first line");
   if (q != lastFileNumber_) {
@@ -286,14 +247,14 @@ bool FstatReader::readRow(std::string_view line) {
                                  counted(nloci_, "locus", "loci"));
     }
     if (!allDigits(w))
-      return fail(start + 1, "genotype " + shown(w) + " at locus " + shown(locusName(l)) +
+      return fail(start + 1, "genotype " + shownWord(w) + " at locus " + shownWord(locusName(l)) +
                                  " in row " + std::to_string(rows_) + " is not a whole number");
     size_t zeros = 0;
     while (zeros < w.size() && w[zeros] == '0') ++zeros;
     const std::string_view significant = w.substr(zeros);
     if (significant.size() > maxDigits)
       return fail(start + 1,
-                  "genotype " + shown(w) + " at locus " + shown(locusName(l)) + " in row " +
+                  "genotype " + shownWord(w) + " at locus " + shownWord(locusName(l)) + " in row " +
                       std::to_string(rows_) + " has " +
                       counted(static_cast<int64_t>(significant.size()), "digit", "digits") +
                       ", but the first line declares " +
@@ -307,12 +268,12 @@ bool FstatReader::readRow(std::string_view line) {
       if (a == 0) continue;  // a missing copy
       if (a > highest_)
         return fail(start + 1, "allele " + std::to_string(a) + " at locus " +
-                                   shown(locusName(l)) + " in row " + std::to_string(rows_) +
+                                   shownWord(locusName(l)) + " in row " + std::to_string(rows_) +
                                    " is above the highest allele number " +
                                    std::to_string(highest_) + " declared on the first line");
       if (!b_.add(p, l, numbers_.number(b_, l, a, FirstSeen{q, 2 * rows_ + c})))
         return fail(start + 1, "more than 2147483647 allele copies at locus " +
-                                   shown(locusName(l)) + " in population " + std::to_string(q));
+                                   shownWord(locusName(l)) + " in population " + std::to_string(q));
     }
   }
   if (l < nloci_)
@@ -383,8 +344,6 @@ void FstatReader::numericOrder(SampleData& rec, ReadOutcome& r) const {
   for (size_t q = 1; q <= npops; ++q) {
     individuals[q] = r.individuals[static_cast<size_t>(from[q])];
     r.names.populations[q] = std::to_string(q);
-    std::memset(rec.popLabel[q], 0, LABELSIZE);
-    std::strncpy(rec.popLabel[q], r.names.populations[q].c_str(), LABELSIZE - 1);
   }
   r.individuals.swap(individuals);
 }

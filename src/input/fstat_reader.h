@@ -25,6 +25,6 @@
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
-// Reads an FSTAT file from `in` into `rec` (fresh from newSampleData): the
+// Reads an FSTAT file from `in` into `rec` (fresh from makeSampleData): the
 // counts and names, or the first fault with its line and column.
 ReadOutcome readFstat(DataInput& in, SampleData& rec);

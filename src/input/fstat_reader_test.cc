@@ -37,7 +37,6 @@ Read readText(std::string_view text) {
   const MatrixSummary& s = out.r.summary;
   std::string pops;
   for (int32_t p = 1; p <= s.npops; ++p) {
-    EXPECT_EQ(out.r.names.populations[p], rec->popLabel[p]);
     pops += (p > 1 ? "," : "") + out.r.names.populations[p] + "(" +
             std::to_string(out.r.individuals[p]) + ")";
   }
@@ -69,9 +68,7 @@ TEST(FstatReader, SmallExampleFile) {
   EXPECT_FALSE(r.summary.mixedPloidy);
   EXPECT_TRUE(r.notes.empty());
   EXPECT_EQ(r.names.populations, (std::vector<std::string>{"", "1", "2"}));
-  EXPECT_STREQ(rec->popLabel[2], "2");
-  EXPECT_STREQ(rec->locusLabel[1], "adh");
-  EXPECT_STREQ(rec->locusLabel[2], "pgm");
+  EXPECT_EQ(r.names.loci, (std::vector<std::string>{"", "adh", "pgm"}));
   EXPECT_EQ(r.names.alleles[1], (std::vector<std::string>{"", "101", "102"}));
   EXPECT_EQ(r.names.alleles[2], (std::vector<std::string>{"", "201", "202"}));
   ASSERT_EQ(rec->nAlleles[1], 2);

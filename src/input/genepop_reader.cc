@@ -16,24 +16,10 @@
 
 namespace {
 
-std::string_view trim(std::string_view s) { return trimBlanks(s); }
-
 // Whether the line is "Pop" in any case, with nothing but blanks around it.
 bool isPopLine(std::string_view line) {
-  const std::string_view t = trim(line);
+  const std::string_view t = trimBlanks(line);
   return t.size() == 3 && (t[0] | 0x20) == 'p' && (t[1] | 0x20) == 'o' && (t[2] | 0x20) == 'p';
-}
-
-// "1 genotype", "3 genotypes".
-std::string counted(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// A name or word as a message shows it: its first LABELSIZE - 1 bytes, so
-// that a message stays short whatever the file holds.
-std::string shown(std::string_view s) {
-  if (s.size() < static_cast<size_t>(LABELSIZE)) return std::string(s);
-  return std::string(s.substr(0, LABELSIZE - 1)) + "...";
 }
 
 // The builder's allele numbers by the value of their digits, one table per
@@ -113,7 +99,7 @@ class GenepopReader {
   bool failAtEnd(std::string words);
   // The individual being read, as messages name it.
   std::string individual() const {
-    return name_.empty() ? "the unnamed individual" : "individual " + shown(name_);
+    return name_.empty() ? "the unnamed individual" : "individual " + shownWord(name_);
   }
 
   DataInput& in_;
@@ -152,19 +138,10 @@ bool GenepopReader::failAtEnd(std::string words) {
 }
 
 bool GenepopReader::nextLine(std::string_view& line) {
-  for (;;) {
-    switch (lines_.next(line)) {
-      case LineReader::Status::TooLong:
-        return fail(1, lineTooLongWords());
-      case LineReader::Status::End:
-        ended_ = true;
-        // The caller of readData reports the refused read in its place.
-        if (lines_.ioError()) return fail(1, "the file could not be read to its end");
-        return false;
-      case LineReader::Status::Line:
-        if (!trim(line).empty()) return true;
-    }
-  }
+  std::string why;
+  if (lines_.nextFilled(line, why)) return true;
+  ended_ = why.empty() || lines_.ioError();
+  return why.empty() ? false : fail(1, std::move(why));
 }
 
 // The locus names up to the first Pop line, which is left in `popLine`.
@@ -180,7 +157,7 @@ bool GenepopReader::readLocusNames(std::string_view& popLine) {
     for (size_t at = 0; at <= line.size();) {
       size_t comma = line.find(',', at);
       if (comma == std::string_view::npos) comma = line.size();
-      const std::string_view name = trim(line.substr(at, comma - at));
+      const std::string_view name = trimBlanks(line.substr(at, comma - at));
       if (!name.empty()) {
         b_.addLocus(std::string(name));
         numbers_.addLocus();
@@ -220,7 +197,7 @@ bool GenepopReader::readRow(std::string_view line) {
     return fail(line.find_first_not_of(" \t") + 1,
                 "no comma in this row: a row holds the individual's name, a comma, then one "
                 "genotype per locus");
-  name_ = trim(line.substr(0, comma));
+  name_ = trimBlanks(line.substr(0, comma));
   if (map_) {
     const PopulationMap::Entry* e = map_->take(name_);
     pop_ = e ? e->pop : 0;
@@ -241,8 +218,8 @@ bool GenepopReader::readRow(std::string_view line) {
     if (w == "0") continue;  // missing, whatever the digits
     for (char c : w)
       if (c < '0' || c > '9')
-        return fail(start + 1, "genotype " + shown(w) + " of " + individual() + " at locus " +
-                                   shown(b_.names().loci[static_cast<size_t>(l)]) +
+        return fail(start + 1, "genotype " + shownWord(w) + " of " + individual() + " at locus " +
+                                   shownWord(b_.names().loci[static_cast<size_t>(l)]) +
                                    " is not made of digits only");
     if (digits_ == 0) {
       if (w.size() == 2 || w.size() == 4) {
@@ -250,8 +227,8 @@ bool GenepopReader::readRow(std::string_view line) {
       } else if (w.size() == 3 || w.size() == 6) {
         digits_ = 3;
       } else {
-        return fail(start + 1, "genotype " + shown(w) + " of " + individual() + " at locus " +
-                                   shown(b_.names().loci[static_cast<size_t>(l)]) + " has " +
+        return fail(start + 1, "genotype " + shownWord(w) + " of " + individual() + " at locus " +
+                                   shownWord(b_.names().loci[static_cast<size_t>(l)]) + " has " +
                                    counted(static_cast<int64_t>(w.size()), "digit", "digits") +
                                    ": alleles take 2 or 3 digits per copy (4 or 6 per "
                                    "diploid genotype)");
@@ -259,8 +236,8 @@ bool GenepopReader::readRow(std::string_view line) {
     }
     const int copies = w.size() == digits_ ? 1 : w.size() == 2 * digits_ ? 2 : 0;
     if (copies == 0)
-      return fail(start + 1, "genotype " + shown(w) + " of " + individual() + " at locus " +
-                                 shown(b_.names().loci[static_cast<size_t>(l)]) + " has " +
+      return fail(start + 1, "genotype " + shownWord(w) + " of " + individual() + " at locus " +
+                                 shownWord(b_.names().loci[static_cast<size_t>(l)]) + " has " +
                                  counted(static_cast<int64_t>(w.size()), "digit", "digits") +
                                  ", but this file codes alleles with " +
                                  std::to_string(digits_) + " digits per copy (" +
@@ -274,8 +251,8 @@ bool GenepopReader::readRow(std::string_view line) {
       locusCopiesLine_[static_cast<size_t>(l - 1)] = lines_.number();
     } else if (fixed != copies) {
       return fail(start + 1,
-                  "genotype " + shown(w) + " of " + individual() + " at locus " +
-                      shown(b_.names().loci[static_cast<size_t>(l)]) + " has " +
+                  "genotype " + shownWord(w) + " of " + individual() + " at locus " +
+                      shownWord(b_.names().loci[static_cast<size_t>(l)]) + " has " +
                       (copies == 1 ? "one copy" : "two copies") + ", but the locus's first "
                       "genotype, on line " +
                       std::to_string(locusCopiesLine_[static_cast<size_t>(l - 1)]) + ", has " +
@@ -295,7 +272,7 @@ bool GenepopReader::readRow(std::string_view line) {
       const int32_t j = numbers_.number(b_, l, value, d);
       if (!b_.add(pop_, l, j))
         return fail(start + 1, "more than 2147483647 allele copies at locus " +
-                                   shown(b_.names().loci[static_cast<size_t>(l)]) +
+                                   shownWord(b_.names().loci[static_cast<size_t>(l)]) +
                                    " in population " + std::to_string(pop_));
     }
     if (seen && ploidy == 0) ploidy = copies;
@@ -318,7 +295,7 @@ ReadOutcome GenepopReader::read(SampleData& rec) {
     case LineReader::Status::TooLong:
       return faultAt(1, 1, lineTooLongWords());
     case LineReader::Status::End:
-      if (lines_.ioError()) return faultAt(1, 1, "the file could not be read to its end");
+      if (lines_.ioError()) return faultAt(1, 1, kNotReadToEnd);
       failAtEnd("the file has no Pop line, which opens each population of a Genepop file");
       return fault_;
     case LineReader::Status::Line:
@@ -349,12 +326,8 @@ ReadOutcome GenepopReader::read(SampleData& rec) {
   }
   const std::string renamed = uniquePopulationNames(popNames_);
   if (!renamed.empty()) r.notes.push_back(renamed);
-  for (int32_t p = 1; p <= r.summary.npops; ++p) {
-    std::string& name = popNames_[static_cast<size_t>(p - 1)];
-    std::memset(rec.popLabel[p], 0, LABELSIZE);
-    std::strncpy(rec.popLabel[p], name.c_str(), LABELSIZE - 1);
-    r.names.populations[static_cast<size_t>(p)] = std::move(name);
-  }
+  for (int32_t p = 1; p <= r.summary.npops; ++p)
+    r.names.populations[static_cast<size_t>(p)] = std::move(popNames_[static_cast<size_t>(p - 1)]);
   return r;
 }
 

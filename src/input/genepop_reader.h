@@ -37,7 +37,7 @@
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
-// Reads a Genepop file from `in` into `rec` (fresh from newSampleData):
+// Reads a Genepop file from `in` into `rec` (fresh from makeSampleData):
 // the counts and names, or the first fault with its line and column.  With
 // `map`, the individuals are counted in the map's populations, those it
 // does not list left out (population_map.h; `force`: --force-samples).

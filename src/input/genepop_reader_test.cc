@@ -64,12 +64,9 @@ TEST(GenepopReader, SmallExampleFile) {
   EXPECT_EQ(r.summary.ploidy, Ploidy::Diploid);
   EXPECT_FALSE(r.summary.mixedPloidy);
   EXPECT_TRUE(r.notes.empty());
-  // Populations are named by their last individuals, in the names and the
-  // record alike.
+  // Populations are named by their last individuals.
   EXPECT_EQ(r.names.populations, (std::vector<std::string>{"", "ind2", "ind4"}));
-  EXPECT_STREQ(rec->popLabel[1], "ind2");
-  EXPECT_STREQ(rec->popLabel[2], "ind4");
-  EXPECT_STREQ(rec->locusLabel[2], "pgm");
+  EXPECT_EQ(r.names.loci[2], "pgm");
   EXPECT_EQ(r.names.alleles[1], (std::vector<std::string>{"", "101", "102"}));
   EXPECT_EQ(r.names.alleles[2], (std::vector<std::string>{"", "201", "202"}));
   ASSERT_EQ(rec->nAlleles[1], 2);
@@ -131,7 +128,7 @@ TEST(GenepopReader, AcceptedLayoutsAndCodings) {
   }
 }
 
-TEST(GenepopReader, LongPopulationNameKeptWholeInNamesAndCutInTheRecord) {
+TEST(GenepopReader, LongPopulationNameKeptWhole) {
   const std::string name(50, 'n');
   const std::string text = "t\nadh\nPop\n" + name + " , 0101\n";
   Record rec;
@@ -140,7 +137,6 @@ TEST(GenepopReader, LongPopulationNameKeptWholeInNamesAndCutInTheRecord) {
   const ReadOutcome r = readGenepop(in, *rec);
   ASSERT_TRUE(r.ok) << r.fault.text;
   EXPECT_EQ(r.names.populations[1], name);
-  EXPECT_EQ(std::string(rec->popLabel[1]), name.substr(0, LABELSIZE - 1));
 }
 
 TEST(GenepopReader, FaultsWithTheirPlace) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/data_input.h"
 #include "test_support.h"
 

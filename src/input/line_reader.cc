@@ -76,21 +76,19 @@ LineReader::Status LineReader::next(std::string_view& line) {
   }
 }
 
-std::string_view nextField(std::string_view line, size_t* at, size_t* start) {
-  size_t i = *at;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  const size_t from = i;
-  while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-  *at = i;
-  if (start) *start = from;
-  return line.substr(from, i - from);
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
+bool LineReader::nextFilled(std::string_view& line, std::string& why) {
+  for (;;) {
+    switch (next(line)) {
+      case Status::TooLong:
+        why = lineTooLongWords();
+        return false;
+      case Status::End:
+        if (ioError()) why = kNotReadToEnd;
+        return false;
+      case Status::Line:
+        if (!blankLine(line)) return true;
+    }
+  }
 }
 
 std::string lineTooLongWords() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "input/data_input.h"
+#include "input/text_fields.h"
 
 // The longest line accepted: a row of a hundred thousand loci fits many
 // times over, and no file can make the reader hold more than this.
@@ -36,6 +37,12 @@ class LineReader {
   // the line is left unread, so a reader stops there.
   Status next(std::string_view& line);
 
+  // The next line that holds a field, passing over lines of blanks alone
+  // (blankLine).  False at the end of the input, with `why` empty, or at a
+  // line too long or an end the system cut short, with the fault's words in
+  // `why` (its place: column 1 of line number()).
+  bool nextFilled(std::string_view& line, std::string& why);
+
   // Number (from 1) of the line last handed out.
   uint64_t number() const { return number_; }
 
@@ -53,12 +60,7 @@ class LineReader {
 // every reader.
 std::string lineTooLongWords();
 
-// `s` without the blanks (spaces and tabs) at either end.  Every text
-// reader takes a name (of a population, locus, allele or sample) this way,
-// so that a stray blank never makes a name of its own.
-std::string_view trimBlanks(std::string_view s);
-
-// Splits `line` at runs of blanks (spaces and tabs): the next field after
-// `*at`, which moves past it.  Empty when there is none.  `start` receives
-// the field's position in the line, from 0.
-std::string_view nextField(std::string_view line, size_t* at, size_t* start = nullptr);
+// The words of the fault for a file whose reading the system refused before
+// its end, the same in every reader (the caller of readData names the file
+// and why in its place).
+inline constexpr char kNotReadToEnd[] = "the file could not be read to its end";

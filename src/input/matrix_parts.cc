@@ -53,19 +53,18 @@ struct Part {
   uint64_t stoppedAt = 0;  // the place where it stopped
   uint64_t itemAt = 0;     // the start of its last item
   Token token;             // its last token
-  SampleData* rec = nullptr;  // populations p counted in row p + 1
+  SampleDataPtr rec;  // populations p counted in row p + 1
   std::unique_ptr<uint8_t[][256]> numbers;
   std::vector<int64_t> individuals;
   std::thread thread;
   std::atomic<bool> cancel{false};  // set when its reading is not wanted
-  ~Part() { freeSampleData(rec); }
 };
 
 // Reads the part on the calling thread; a part that cannot be read (memory)
 // ends as a fault, and is read again by the first core.
 void readPart(Part& part, const FormatSettings& format) noexcept {
   try {
-    part.rec = newSampleData();
+    part.rec = makeSampleData();
     if (!part.rec || !setDimensions(*part.rec, part.npops + 1, part.nloci)) return;
     part.numbers.reset(new (std::nothrow) uint8_t[part.nloci + 1][256]());
     std::unique_ptr<int32_t*[]> rows(new (std::nothrow) int32_t*[part.nloci + 1]());
@@ -77,7 +76,7 @@ void readPart(Part& part, const FormatSettings& format) noexcept {
     ReadOutcome outcome;
     ReaderState r;
     openInputAt(r.in, part.source, buffer.get(), part.start.offset);
-    r.rec = part.rec;
+    r.rec = part.rec.get();
     r.outcome = &outcome;
     r.placeFaults = false;
     MatrixState m{r, format, *part.rec, part.npops, 1, part.individuals.data(),

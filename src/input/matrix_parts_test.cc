@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/cores.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/matrix_walk.h"
 #include "test_support.h"
 
@@ -50,9 +50,9 @@ std::string readWith(const std::string& text, const std::vector<uint64_t>& guess
   Record rec;
   const ReadOutcome o =
       path.empty()
-          ? readDataBytes("data.nex", reinterpret_cast<const unsigned char*>(text.data()),
+          ? readNexusBytes("data.nex", reinterpret_cast<const unsigned char*>(text.data()),
                           text.size(), *rec, nullptr)
-          : readDataFile(path.c_str(), *rec, nullptr);
+          : readNexusFile(path.c_str(), *rec, nullptr);
   setMatrixPartsForTests({});
   return describe(o, *rec);
 }

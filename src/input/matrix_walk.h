@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/reader_state.h"
+#include "input/nexus_reader_state.h"
 
 // What starts at a place of the matrix where reading can stop and resume.
 enum class MatrixNext : uint8_t { Label, Row };

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "estimate/estimate.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/data_input.h"
 #include "input/read_data.h"
 #include "test_support.h"
@@ -37,7 +37,7 @@ void expectRoundTrip(const std::string& path, const ReadOptions& options = {}) {
   ASSERT_EQ(w.why, "");
   EXPECT_EQ(nexusSize(*a, r.names, r.individuals, r.summary), w.nexus.size());
   Record b;
-  const ReadOutcome back = readDataBytes(
+  const ReadOutcome back = readNexusBytes(
       "converted.nex", reinterpret_cast<const unsigned char*>(w.nexus.data()), w.nexus.size(),
       *b, nullptr);
   ASSERT_TRUE(back.ok) << faultWords(back.fault) << "\n" << w.nexus.substr(0, 2000);
@@ -101,7 +101,7 @@ TEST(NexusWriter, NamesAsLongAsALabelHolds) {
       }
       ASSERT_EQ(w.why, "");
       Record b;
-      const ReadOutcome back = readDataBytes(
+      const ReadOutcome back = readNexusBytes(
           "converted.nex", reinterpret_cast<const unsigned char*>(w.nexus.data()),
           w.nexus.size(), *b, nullptr);
       ASSERT_TRUE(back.ok) << faultWords(back.fault);

@@ -1,11 +1,16 @@
 // Reading a population map, and what is said of it once the data is read.
 #include "input/population_map.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "input/data_input.h"
 #include "input/line_reader.h"
 
 namespace {
@@ -25,6 +30,40 @@ bool isHeader(std::string_view sample, std::string_view pop) {
   for (const char* w : {"population", "populations", "pop", "group"}) p = p || sameWord(pop, w);
   return s && p;
 }
+
+// The population map's kind of file, as faults name it.
+constexpr char kMapFile[] = "population map";
+
+// The map file open for reading, plain or gzipped, as the data files are
+// read: through a DataInput of its own (the data file's is in use).
+class MapInput {
+ public:
+  ~MapInput() {
+    closeCompressedInput(in);
+    if (fd >= 0) ::close(fd);
+  }
+
+  // Opens `file`; the fault, or nothing.
+  std::optional<ReadOutcome> open(const std::string& file) {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return openFault(file, errno, kMapFile);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return openFault(file, errno, kMapFile);
+    buffer.reset(new (std::nothrow) unsigned char[kInputBufferSize]);
+    if (!buffer) return faultAt(0, 0, "not enough memory to read population map " + file);
+    const bool regular = S_ISREG(st.st_mode);
+    openInputFile(in, fd, buffer.get(), regular);
+    if (regular && startsGzipped(in) && !openCompressedInput(in, fd, buffer.get()))
+      return faultAt(0, 0, "the gzipped population map " + file + " could not be opened");
+    return std::nullopt;
+  }
+
+  DataInput in;
+
+ private:
+  int fd = -1;
+  std::unique_ptr<unsigned char[]> buffer;
+};
 
 // Names joined by ", ", the first `most` of them.
 std::string nameList(const std::vector<std::string>& names, size_t most = 20) {
@@ -50,35 +89,34 @@ ReadOutcome populationMapFault(const PopulationMap& map, uint64_t line, const st
 
 std::optional<ReadOutcome> readPopulationMap(const std::string& file, PopulationMap& map) {
   map.file = file;
-  std::FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) {
-    const int error = errno;
-    return faultAt(0, 0, "could not open population map \"" + file + "\": " +
-                             std::strerror(error));
-  }
+  MapInput input;
+  if (auto fault = input.open(file)) return fault;
+  LineReader lines(input.in);
   std::unordered_map<std::string, int32_t> popNumber;
-  char* buf = nullptr;
-  size_t cap = 0;
-  ssize_t got;
-  uint64_t line = 0;
+  std::string_view view;  // the line, as the reader hands it out
+  LineReader::Status status;
   bool first = true;  // no line of names read yet
   std::optional<ReadOutcome> fault;
-  while ((got = ::getline(&buf, &cap, f)) >= 0) {
-    ++line;
-    std::string text(buf, static_cast<size_t>(got));
-    if (line == 1 && text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' ||
-                             text.back() == ' ' || text.back() == '\t'))
-      text.pop_back();
+  while ((status = lines.next(view)) != LineReader::Status::End) {
+    const uint64_t line = lines.number();
+    if (status == LineReader::Status::TooLong) {
+      fault = populationMapFault(map, line, lineTooLongWords());
+      break;
+    }
+    // Blanks and further CRs at a line's end are no part of its last name.
+    std::string_view text = view;
+    while (!text.empty() &&
+           (text.back() == '\r' || isFieldBlank(static_cast<unsigned char>(text.back()))))
+      text.remove_suffix(1);
     if (text.empty() || text[0] == '#') continue;
     const size_t tab = text.find('\t');
-    if (tab == std::string::npos || tab == 0 || text.find('\t', tab + 1) != std::string::npos) {
+    if (tab == text.npos || tab == 0 || text.find('\t', tab + 1) != text.npos) {
       fault = populationMapFault(map, line, "expected individual<TAB>population");
       break;
     }
     // Blanks around a name are not part of it, as in every text format.
-    std::string sample(trimBlanks(std::string_view(text).substr(0, tab)));
-    std::string pop(trimBlanks(std::string_view(text).substr(tab + 1)));
+    std::string sample(trimBlanks(text.substr(0, tab)));
+    std::string pop(trimBlanks(text.substr(tab + 1)));
     if (sample.empty() || pop.empty()) {
       fault = populationMapFault(map, line, "expected individual<TAB>population");
       break;
@@ -103,14 +141,8 @@ std::optional<ReadOutcome> readPopulationMap(const std::string& file, Population
     map.bySample.emplace(sample, map.entries.size());
     map.entries.push_back(PopulationMap::Entry{std::move(sample), it->second, line, false});
   }
-  const bool readError = !fault && std::ferror(f);
-  const int error = errno;
-  std::free(buf);
-  std::fclose(f);
   if (fault) return fault;
-  if (readError)
-    return faultAt(0, 0, "could not read population map \"" + file + "\": " +
-                             std::strerror(error));
+  if (lines.ioError()) return readFault(file, lines.osError(), kMapFile);
   if (map.entries.empty())
     return faultAt(0, 0, "population map " + file + " names no individual");
   return std::nullopt;

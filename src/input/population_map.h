@@ -3,9 +3,9 @@
 // "individual<TAB>population".  Every format with named individuals takes
 // one through --popmap; individuals the map does not list are left out.
 //
-// The map's text: blank lines and lines starting with # are skipped; blanks
-// around each name (and a CR, and a UTF-8 byte-order mark at the start)
-// are dropped; a first line that names its columns (sample, individual,
+// The map is read as a data file is, plain or gzipped.  Its text: blank
+// lines and lines starting with # are skipped; blanks around each name (and
+// a CR, and a UTF-8 byte-order mark at the start) are dropped; a first line that names its columns (sample, individual,
 // id or name, then population, pop or group, in any case) is a header,
 // skipped with a note.  A line without exactly one tab, an empty name, and
 // an individual listed twice are faults at FILE:LINE:COLUMN.

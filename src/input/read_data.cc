@@ -14,7 +14,7 @@
 
 #include "input/count_builder.h"
 #include "input/count_table_reader.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/data_input.h"
 #include "input/fstat_reader.h"
 #include "input/genepop_reader.h"
@@ -105,14 +105,6 @@ ReadOutcome guarded(Read read) {
   }
 }
 
-ReadOutcome cannotOpen(const std::string& file, int error) {
-  ReadOutcome r;
-  r.fault.kind = FaultKind::CannotOpen;
-  r.fault.text = file;
-  r.fault.osError = error;
-  return r;
-}
-
 // The VCF reader's overloads as objects that templates can take.
 struct {
   template <typename To>
@@ -149,6 +141,7 @@ ReadOutcome vcfTo(SampleData& rec, LocusSink* sink, Source read, Args... args) {
 ReadOutcome readAny(const std::string& file, const ReadOptions& o, SampleData& rec,
                     LocusSink* sink) {
   const bool isStdin = file == "-";
+  const std::string shown = shownFileName(file);  // as faults name it
   // Standard input holds one file: a second "-" would find its end (or,
   // for a VCF, a descriptor htslib had closed).
   static std::atomic<bool> stdinTaken{false};
@@ -160,11 +153,11 @@ ReadOutcome readAny(const std::string& file, const ReadOptions& o, SampleData& r
   struct stat st {};
   if (!isStdin) {
     fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return cannotOpen(file, errno);
+    if (fd < 0) return openFault(file, errno);
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
       ::close(fd);
-      return cannotOpen(file, error);
+      return openFault(file, error);
     }
   }
   const bool regular = !isStdin && S_ISREG(st.st_mode);
@@ -187,7 +180,7 @@ ReadOutcome readAny(const std::string& file, const ReadOptions& o, SampleData& r
         if (::lseek(fd, 0, SEEK_SET) != 0) {
           const int error = errno;
           ::close(fd);
-          return cannotOpen(file, error);
+          return openFault(file, error);
         }
         return vcfTo(rec, sink, readVcfFromFd, fd, file.c_str(), o.vcf);
       }
@@ -209,7 +202,7 @@ ReadOutcome readAny(const std::string& file, const ReadOptions& o, SampleData& r
         const int error = errno;
         if (copy >= 0) ::close(copy);
         if (!isStdin) ::close(fd);
-        return cannotOpen(file, error);
+        return openFault(file, error);
       }
       unsigned char mark[kVcfMarkBytes];
       const ssize_t got = hpeek(hf, mark, sizeof mark);
@@ -224,22 +217,15 @@ ReadOutcome readAny(const std::string& file, const ReadOptions& o, SampleData& r
       if (got < 0 || moved < 0) {
         const int error = errno;
         if (!isStdin) ::close(fd);
-        r.fault.kind = FaultKind::ReadFailed;
-        r.fault.text = file;
-        r.fault.osError = error;
-        return r;
+        return readFault(shown, error);
       }
       in.end = buffer + moved;
     }
   }
-  r = guarded([&] { return dispatch(in, isStdin ? "-" : file.c_str(), o, rec, sink); });
+  r = guarded([&] { return dispatch(in, shown.c_str(), o, rec, sink); });
   closeCompressedInput(in);
-  if (in.ioError && !r.ok && r.fault.kind != FaultKind::CannotOpen) {
-    r.fault = ReadFault{};
-    r.fault.kind = FaultKind::ReadFailed;
-    r.fault.text = file;
-    r.fault.osError = in.osError;
-  }
+  if (in.ioError && !r.ok && r.fault.kind != FaultKind::CannotOpen)
+    r.fault = readFault(shown, in.osError).fault;
   if (!isStdin) ::close(fd);
   return r;
 }

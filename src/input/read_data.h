@@ -19,7 +19,7 @@ struct ReadOptions {
 };
 
 // Reads the named file ("-": standard input) into `rec`, fresh from
-// newSampleData.  `shownName` is how faults name it.
+// makeSampleData.  `shownName` is how faults name it.
 ReadOutcome readData(const std::string& file, const ReadOptions& options, SampleData& rec);
 
 // The same from bytes in memory.

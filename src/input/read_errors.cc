@@ -1,6 +1,8 @@
 // The words of the data file readers' faults.
 #include "input/read_errors.h"
 
+#include <cstring>
+
 #include "input/data_input.h"
 #include "input/read_outcome.h"
 
@@ -10,9 +12,9 @@ std::string faultWords(const ReadFault& f) {
   const std::string nb = std::to_string(f.b);
   switch (f.kind) {
     case FaultKind::CannotOpen:
-      return "could not open input file \"" + t + "\"";
+      return "could not open " + f.what + " \"" + t + "\"";
     case FaultKind::ReadFailed:
-      return "could not read input file \"" + t + "\"";
+      return "could not read " + f.what + " \"" + t + "\"";
     case FaultKind::NotNexus:
       return "not a nexus format file!" + t;
     case FaultKind::BlockType:
@@ -65,6 +67,22 @@ std::string faultWords(const ReadFault& f) {
   return "";
 }
 
+std::string faultMessage(const ReadFault& f) {
+  std::string s = faultWords(f);
+  if (!f.hint.empty()) s += " (" + f.hint + ")";
+  if (f.osError != 0) s += std::string(": ") + std::strerror(f.osError);
+  return s;
+}
+
+std::string faultPlace(const std::string& file, const ReadFault& f) {
+  std::string s = file;
+  if (f.placed) {
+    s += ":" + std::to_string(f.line);
+    if (f.column > 0) s += ":" + std::to_string(f.column);
+  }
+  return s;
+}
+
 std::string dialogueFaultText(const ReadFault& f) {
   // The separator message alone has no line feed in front.
   std::string s = f.kind == FaultKind::IncorrectSeparator ? "Error: " : "\nError: ";
@@ -81,4 +99,25 @@ ReadOutcome faultAt(uint64_t line, uint64_t column, std::string words) {
   r.fault.line = line;
   r.fault.column = column;
   return r;
+}
+
+namespace {
+
+ReadOutcome fileFault(FaultKind kind, const std::string& file, int osError, const char* what) {
+  ReadOutcome r;
+  r.fault.kind = kind;
+  r.fault.text = file;
+  r.fault.what = what;
+  r.fault.osError = osError;
+  return r;
+}
+
+}  // namespace
+
+ReadOutcome openFault(const std::string& file, int osError, const char* what) {
+  return fileFault(FaultKind::CannotOpen, file, osError, what);
+}
+
+ReadOutcome readFault(const std::string& file, int osError, const char* what) {
+  return fileFault(FaultKind::ReadFailed, file, osError, what);
 }

@@ -6,9 +6,20 @@
 #include <cstdint>
 #include <string>
 
+// How messages name standard input, which a command line gives as "-".
+inline constexpr char kStandardInputName[] = "(standard input)";
+
+// The name messages give the file `path`: kStandardInputName for "-".
+inline std::string shownFileName(const std::string& path) {
+  return path == "-" ? kStandardInputName : path;
+}
+
+// The kind of file a fault names when it is the data file itself.
+inline constexpr char kInputFile[] = "input file";
+
 enum class FaultKind {
-  CannotOpen,          // text: the file name; osError: why
-  ReadFailed,          // text: the file name; osError: why
+  CannotOpen,          // text: the file name; what: the kind of file; osError: why
+  ReadFailed,          // text: the file name; what: the kind of file; osError: why
   NotNexus,            // text: the first token
   BlockType,           // text: the block token less its last character
   IncorrectInput,      // text: the token or key field
@@ -38,6 +49,9 @@ struct ReadFault {
   std::string text;
   int64_t a = 0, b = 0;
   int osError = 0;       // errno of a refused open or read
+  // The kind of file not opened or read: the data file, or a file that
+  // an option names ("population map").
+  std::string what = kInputFile;
   bool placed = false;   // line and column are known
   uint64_t line = 0, column = 0;
   // What the command line adds after the words, in parentheses: a hint that
@@ -45,9 +59,28 @@ struct ReadFault {
   std::string hint;
 };
 
+struct ReadOutcome;
+
+// The faults of a file that the system would not open, or would not read
+// to its end: `file` as messages name it, `osError` the errno that says
+// why, `what` the kind of file.  Every reader builds them here, so that
+// they read "could not open population map \"map.txt\"" alike.
+ReadOutcome openFault(const std::string& file, int osError, const char* what = kInputFile);
+ReadOutcome readFault(const std::string& file, int osError, const char* what = kInputFile);
+
 // The fault in words, as both faces of the program show it:
 // "not a nexus format file!#NEXUS", "incorrect separator -".
 std::string faultWords(const ReadFault& f);
+
+// The fault as the command line shows it after its place: the words, then
+// the hint in parentheses and the system's reason where there are any:
+// "could not open input file \"x.gen\": No such file or directory".
+std::string faultMessage(const ReadFault& f);
+
+// Where the fault is, as every command shows it before the message:
+// "FILE:LINE:COLUMN", "FILE:LINE" or "FILE", with `file` as messages name
+// the file (shownFileName).
+std::string faultPlace(const std::string& file, const ReadFault& f);
 
 // The text the dialogue prints for the fault on standard error: the words
 // after "\nError: " (after "Error: " alone for the separator fault), and a

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "estimate/estimate.h"
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/nexus_writer.h"
 #include "input/read_data.h"
 #include "test_support.h"
@@ -66,7 +66,7 @@ TEST(SameData, EveryFormatGivesTheSameCountsAndEstimate) {
                          [&](std::string_view t) { nexus += t; }, [](std::string_view) {}),
               "");
     Record back;
-    ASSERT_TRUE(readDataBytes("back.nex", reinterpret_cast<const unsigned char*>(nexus.data()),
+    ASSERT_TRUE(readNexusBytes("back.nex", reinterpret_cast<const unsigned char*>(nexus.data()),
                               nexus.size(), *back, nullptr)
                     .ok);
     const ThetaEstimate b = estimateTheta(*back);
@@ -75,19 +75,26 @@ TEST(SameData, EveryFormatGivesTheSameCountsAndEstimate) {
   }
 }
 
-// Each text format gzipped (here as BGZF, which is gzip) reads as the file
-// itself: told from its text, the same counts and the same estimate.
+// A temporary file holding `text` gzipped (as BGZF, which is gzip); empty
+// when it cannot be written.
+std::string gzippedFile(const std::string& text) {
+  const std::string gz = writeTempFile("") + ".gz";
+  BGZF* out = bgzf_open(gz.c_str(), "w");
+  if (!out) return "";
+  const bool written = bgzf_write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (bgzf_close(out) != 0 || !written) return "";
+  return gz;
+}
+
+// Each text format gzipped reads as the file itself: told from its text,
+// the same counts and the same estimate.
 TEST(SameData, GzippedTextFilesReadAsThemselves) {
   for (const Source& s : kSources) {
     if (s.format != DataFormat::Auto || *s.popmap) continue;
     SCOPED_TRACE(s.path);
     const std::string path = VURN_SOURCE_DIR "/tests/data/" + std::string(s.path);
-    const std::string text = readFileText(path);
-    const std::string gz = writeTempFile("") + ".gz";
-    BGZF* out = bgzf_open(gz.c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(bgzf_write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ASSERT_EQ(bgzf_close(out), 0);
+    const std::string gz = gzippedFile(readFileText(path));
+    ASSERT_FALSE(gz.empty());
     Record plain, zipped;
     const ReadOutcome a = readData(path, {}, *plain);
     const ReadOutcome b = readData(gz, {}, *zipped);
@@ -100,6 +107,35 @@ TEST(SameData, GzippedTextFilesReadAsThemselves) {
     EXPECT_EQ(eb.theta, ea.theta);
     EXPECT_EQ(eb.se, ea.se);
   }
+}
+
+// A gzipped population map places the individuals as the map itself does,
+// for a VCF and for a Genepop file alike (their individuals share names).
+TEST(SameData, GzippedPopulationMapReadsAsItself) {
+  const std::string dir = VURN_SOURCE_DIR "/tests/data/";
+  const std::string map = readFileText(dir + "vcf/small.popmap");
+  const std::string plainMap = writeTempFile(map);
+  const std::string gzMap = gzippedFile(map);
+  ASSERT_FALSE(gzMap.empty());
+  for (const char* data : {"vcf/small.vcf", "genepop/small.gen"}) {
+    SCOPED_TRACE(data);
+    ReadOptions plainOptions, gzOptions;
+    plainOptions.vcf.popmap = plainMap;
+    gzOptions.vcf.popmap = gzMap;
+    Record plain, zipped;
+    const ReadOutcome a = readData(dir + data, plainOptions, *plain);
+    const ReadOutcome b = readData(dir + data, gzOptions, *zipped);
+    ASSERT_TRUE(a.ok) << faultMessage(a.fault);
+    ASSERT_TRUE(b.ok) << faultMessage(b.fault);
+    EXPECT_EQ(b.names.populations, a.names.populations);
+    EXPECT_EQ(b.individuals, a.individuals);
+    EXPECT_EQ(b.notes, a.notes);
+    const ThetaEstimate ea = estimateTheta(*plain), eb = estimateTheta(*zipped);
+    ASSERT_EQ(ea.status, EstimateStatus::Estimated);
+    EXPECT_EQ(eb.theta, ea.theta);
+    EXPECT_EQ(eb.se, ea.se);
+  }
+  std::remove(gzMap.c_str());
 }
 
 }  // namespace

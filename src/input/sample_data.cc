@@ -73,7 +73,7 @@ size_t product(size_t a, size_t b, size_t c = 1) {
 
 }  // namespace
 
-SampleData* newSampleData() {
+SampleDataPtr makeSampleData() {
   SampleStore* s = new (std::nothrow) SampleStore;
   if (!s) return nullptr;
   SampleData* d = new (std::nothrow) SampleData;
@@ -83,7 +83,7 @@ SampleData* newSampleData() {
     return nullptr;
   }
   d->store = s;
-  return d;
+  return SampleDataPtr(d);
 }
 
 void freeSampleData(SampleData* d) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // One label, terminating NUL included: 39 characters of text are kept.
 constexpr int LABELSIZE = 40;
@@ -52,18 +53,28 @@ struct SampleStore;  // the arena behind a record
 struct SampleData {
   int32_t nloci = 0;
   int32_t npops = 0;
-  char (*locusLabel)[LABELSIZE] = nullptr;  // [1..nloci]
-  char (*popLabel)[LABELSIZE] = nullptr;    // [1..npops]
+  // [1..nloci], [1..npops]: the NEXUS reader's labels as it reads them,
+  // before they become its names.  Every reader hands its names on in
+  // ReadOutcome::names alone; nothing else fills or reads these.
+  char (*locusLabel)[LABELSIZE] = nullptr;
+  char (*popLabel)[LABELSIZE] = nullptr;
   int32_t* nAlleles = nullptr;              // [1..nloci]: allele numbers seen
   CountTable count;                         // zero wherever never counted
   SampleStore* store = nullptr;
 };
 
-// Creates a record with no dimensions yet, and requests the arena's first
-// block, zero-filled; nullptr when the heap refuses.  Release it with
-// freeSampleData.
-SampleData* newSampleData();
+// Frees a record and its arena; nothing for nullptr.
 void freeSampleData(SampleData* record);
+
+// The one owner of a record, which frees it with its arena.
+struct SampleDataDeleter {
+  void operator()(SampleData* d) const { freeSampleData(d); }
+};
+using SampleDataPtr = std::unique_ptr<SampleData, SampleDataDeleter>;
+
+// Creates a record with no dimensions yet, and requests the arena's first
+// block, zero-filled; empty when the heap refuses.
+SampleDataPtr makeSampleData();
 
 // Lays out the record for `npops` populations and `nloci` loci (each at
 // least 0), every count zero, every label empty, nAlleles zero, and room for

@@ -23,32 +23,6 @@ namespace {
 // individuals, enough to see whether rows come in pairs.
 constexpr size_t kHeadRows = 5;
 
-bool blankLine(std::string_view line) {
-  for (char c : line)
-    if (c != ' ' && c != '\t') return false;
-  return true;
-}
-
-size_t fieldCount(std::string_view line) {
-  size_t at = 0, n = 0;
-  while (!nextField(line, &at).empty()) ++n;
-  return n;
-}
-
-std::string_view firstField(std::string_view line) {
-  size_t at = 0;
-  return nextField(line, &at);
-}
-
-// An integer as STRUCTURE writes alleles: digits after an optional sign.
-bool wholeNumber(std::string_view s) {
-  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-  if (i == s.size()) return false;
-  for (; i < s.size(); ++i)
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
-}
-
 // A whole number as its value is written: no "+", no leading zeros, no "-"
 // before 0, so that "0102" is allele 102 and "-09" is the missing code -9,
 // as STRUCTURE reads them.  `s` itself when it is written so, the common
@@ -59,7 +33,7 @@ std::string_view valueText(std::string_view s, std::string& room) {
   const size_t sign = s[0] == '-' || s[0] == '+' ? 1 : 0;
   const bool plain = sign == 0 ? s[0] != '0' || s.size() == 1
                                : s[0] == '-' && s.size() > 1 && s[1] != '0';
-  if (plain || !wholeNumber(s)) return s;
+  if (plain || !signedWhole(s)) return s;
   size_t first = sign;
   while (first + 1 < s.size() && s[first] == '0') ++first;
   room.clear();
@@ -71,29 +45,8 @@ std::string_view valueText(std::string_view s, std::string& room) {
 bool allWholeNumbers(std::string_view line) {
   size_t at = 0;
   for (std::string_view f = nextField(line, &at); !f.empty(); f = nextField(line, &at))
-    if (!wholeNumber(f)) return false;
+    if (!signedWhole(f)) return false;
   return true;
-}
-
-std::string counted(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// Words joined as a list is written: "a", "a and b", "a, b and c".
-std::string listWords(const std::vector<std::string>& words) {
-  std::string s;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) s += i + 1 == words.size() ? " and " : ", ";
-    s += words[i];
-  }
-  return s;
-}
-
-// Words joined by commas: "a, b, c".
-std::string commaWords(const std::vector<std::string>& words) {
-  std::string s;
-  for (const std::string& w : words) s += (s.empty() ? "" : ", ") + w;
-  return s;
 }
 
 // The allele numbers of one locus by name.  Names of up to 7 bytes, as
@@ -471,7 +424,7 @@ bool StructureReader::row(std::string_view line, uint64_t number) {
       const std::string_view f = valueText(written, valueRoom_);
       if (f == missing) continue;  // a missing copy is not counted
       if (pop_ == 0) {  // not in the population map: checked, not counted
-        if (!wholeNumber(f))
+        if (!signedWhole(f))
           return fault(number, start + 1,
                        "allele " + std::string(f) + " at locus " +
                            builder_.names().loci[static_cast<size_t>(l)] + " of " +
@@ -481,7 +434,7 @@ bool StructureReader::row(std::string_view line, uint64_t number) {
       }
       int32_t j = numbers.find(f);
       if (j == 0) {
-        if (!wholeNumber(f))
+        if (!signedWhole(f))
           return fault(number, start + 1,
                        "allele " + std::string(f) + " at locus " +
                            builder_.names().loci[static_cast<size_t>(l)] + " of " +
@@ -555,7 +508,7 @@ ReadOutcome StructureReader::read(SampleData& rec) {
     if (!blankLine(line) && !row(line, lines_.number())) return fault_;
   }
   // A refused read ends the lines early; the caller names the failed read.
-  if (lines_.ioError()) return faultAt(0, 0, "the file could not be read to its end");
+  if (lines_.ioError()) return faultAt(0, 0, kNotReadToEnd);
   if (rowOfInd_ != 0)
     return faultAt(firstLine_, 1,
                    "the file ends after one row of individual " +

@@ -26,7 +26,7 @@ struct StructureLayout {
   std::string missing = "-9";  // MISSING: the code of a missing allele
 };
 
-// Reads a STRUCTURE file from `in` into `rec` (fresh from newSampleData).
+// Reads a STRUCTURE file from `in` into `rec` (fresh from makeSampleData).
 // With `map`, individuals are counted in the map's populations by their
 // labels, those it does not list left out (population_map.h; `force`:
 // --force-samples).

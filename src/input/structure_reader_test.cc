@@ -82,8 +82,8 @@ TEST(StructureReader, SmallExampleCountsAsTheOtherFormats) {
   EXPECT_EQ(countsOf(r, *rec), kSmallCounts);
   EXPECT_EQ(rec->nAlleles[1], 2);
   EXPECT_EQ(rec->nAlleles[2], 2);
-  EXPECT_STREQ(rec->popLabel[2], "pop2");
-  EXPECT_STREQ(rec->locusLabel[2], "pgm");
+  EXPECT_EQ(r.names.populations[2], "pop2");
+  EXPECT_EQ(r.names.loci[2], "pgm");
   EXPECT_EQ(r.notes, std::vector<std::string>{
                          "layout told from the content: marker names on the first row, two rows "
                          "per individual, 0 extra columns; give --markernames, --onerowperind, "

@@ -711,11 +711,7 @@ class VcfFile {
   // whole sequence); blank lines and lines starting with # passed over.
   Fault readRegionsFile(const std::string& file) {
     std::FILE* f = std::fopen(file.c_str(), "r");
-    if (!f) {
-      const int error = errno;
-      return faultAt(0, 0, "could not open regions file \"" + file + "\": " +
-                               std::strerror(error));
-    }
+    if (!f) return openFault(file, errno, "regions file");
     char* buf = nullptr;
     size_t cap = 0;
     ssize_t got;
@@ -1473,11 +1469,7 @@ Fault chooseSamples(const VcfFile& file, const VcfOptions& options, std::vector<
   std::vector<std::string> names;
   if (fromFile) {
     std::FILE* f = std::fopen(text.c_str(), "r");
-    if (!f) {
-      const int error = errno;
-      return faultAt(0, 0, "could not open samples file \"" + text + "\": " +
-                               std::strerror(error));
-    }
+    if (!f) return openFault(text, errno, "samples file");
     char* buf = nullptr;
     size_t cap = 0;
     ssize_t got;
@@ -1626,14 +1618,6 @@ ReadOutcome readOpened(htsFile* fp, const char* indexName, const VcfOptions& opt
   return r;
 }
 
-ReadOutcome openFault(const char* fileName) {
-  ReadOutcome r;
-  r.fault.kind = FaultKind::CannotOpen;
-  r.fault.text = fileName;
-  r.fault.osError = errno;
-  return r;
-}
-
 ReadOutcome readPath(const char* fileName, const VcfOptions& options, Target t);
 ReadOutcome readFd(int fd, const char* fileName, const VcfOptions& options, Target t);
 ReadOutcome readHfile(hFILE* hf, const char* fileName, const VcfOptions& options, Target t);
@@ -1646,12 +1630,12 @@ ReadOutcome readPath(const char* fileName, const VcfOptions& options, Target t) 
   QuietHtslib quiet;
   errno = 0;
   htsFile* fp = hts_open(fileName, "r");
-  if (!fp) return openFault(fileName);
+  if (!fp) return openFault(fileName, errno);
   return readOpened(fp, fileName, options, t);
 }
 
 ReadOutcome readFd(int fd, const char* fileName, const VcfOptions& options, Target t) {
-  if (fd < 0) return openFault(fileName ? fileName : "-");
+  if (fd < 0) return openFault(fileName ? fileName : kStandardInputName, errno);
   hFILE* hf = hdopen(fd, "r");
   if (!hf) {
     ::close(fd);

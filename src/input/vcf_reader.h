@@ -84,7 +84,7 @@ std::string regionTextProblem(const std::string& region);
 std::vector<std::string> splitRegions(const std::string& list);
 
 // Reads the VCF or BCF file `fileName` ("-": standard input) into `rec`
-// (fresh from newSampleData).  Faults name the site ("site chr1:100: ...")
+// (fresh from makeSampleData).  Faults name the site ("site chr1:100: ...")
 // or the population map's line; a text VCF read from its start also
 // places them at their line (column 1).  Notes tell how many samples were
 // left out.

@@ -85,7 +85,7 @@ ReadOutcome readText(const std::string& text, const std::string& map, Record& re
 }
 
 // The words of the fault, or "read" when the file was read.
-std::string faultText(const ReadOutcome& r) { return r.ok ? "read" : faultWords(r.fault); }
+std::string faultText(const ReadOutcome& r) { return r.ok ? "read" : faultMessage(r.fault); }
 
 // Re-encodes the VCF text file `from` as `to` in htslib's write `mode`
 // ("wz": bgzipped VCF, "wb": BCF).
@@ -175,8 +175,8 @@ TEST(VcfExample, SmallFileMatchesItsCounts) {
       readVcf((std::string(VURN_SOURCE_DIR) + "/tests/data/vcf/small.vcf").c_str(), o, *rec);
   ASSERT_TRUE(r.ok) << faultText(r);
   EXPECT_EQ(dump(r, *rec), "chr1:100 A,C pop1=3,1 pop2=0,3\nchr1:200 G,T pop1=3,1 pop2=1,3\n");
-  EXPECT_STREQ(rec->locusLabel[1], "chr1:100");
-  EXPECT_STREQ(rec->popLabel[2], "pop2");
+  EXPECT_EQ(r.names.loci[1], "chr1:100");
+  EXPECT_EQ(r.names.populations[2], "pop2");
 }
 
 // Populations are numbered in the map's order, samples read in the file's.

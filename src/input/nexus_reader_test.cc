@@ -1,7 +1,7 @@
 // The header of the vurndata block: header word, block name, dimensions,
 // format command and locus labels, the messages that refuse them, and
 // opening the file by name.
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 
 #include <gtest/gtest.h>
 

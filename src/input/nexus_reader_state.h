@@ -1,9 +1,9 @@
-// What the header reader hands to the matrix reader: the open input, the
-// token buffer, the record, the settings of the format command, and where
-// a fault or the summary goes.
+// What the NEXUS reader's header reader hands to its matrix reader: the open
+// input, the token buffer, the record, the settings of the format command,
+// and where a fault or the summary goes.
 #pragma once
 
-#include "input/data_file.h"
+#include "input/nexus_reader.h"
 #include "input/data_input.h"
 #include "input/read_errors.h"
 #include "input/sample_data.h"

@@ -1,4 +1,4 @@
-// The NEXUS data file reader: opens a file, reads its vurndata block into
+// The NEXUS reader: opens a file, reads its vurndata block into
 // the sample record, and returns what it read or the first fault with its
 // place.  It prints nothing: whoever calls it shows the progress and the
 // fault in its own way.
@@ -11,14 +11,14 @@
 #include "input/read_outcome.h"
 #include "input/sample_data.h"
 
-// Reads the named data file into `rec`, fresh from newSampleData.
+// Reads the named data file into `rec`, fresh from makeSampleData.
 // `progress` may be null.
-ReadOutcome readDataFile(const char* fileName, SampleData& rec,
+ReadOutcome readNexusFile(const char* fileName, SampleData& rec,
                          ReadProgress* progress);
 
 // The same from an open descriptor that is read to its end and not closed
 // (standard input); `fileName` is what faults name.
-ReadOutcome readDataDescriptor(int fd, const char* fileName, SampleData& rec,
+ReadOutcome readNexusDescriptor(int fd, const char* fileName, SampleData& rec,
                                ReadProgress* progress);
 
 // The same from an input already set up over the file (whose first bytes may
@@ -27,5 +27,5 @@ ReadOutcome readNexus(DataInput& in, const char* fileName, SampleData& rec,
                       ReadProgress* progress);
 
 // The same from bytes already in memory; `fileName` is what faults name.
-ReadOutcome readDataBytes(const char* fileName, const unsigned char* data,
+ReadOutcome readNexusBytes(const char* fileName, const unsigned char* data,
                           size_t size, SampleData& rec, ReadProgress* progress);

@@ -1,7 +1,8 @@
-// The header of the vurndata block: header word, block name, dimensions,
-// format command and locus labels.  A strict single-pass reader: the words
-// come in one fixed order and the first deviation is reported.
-#include "input/data_file.h"
+// The NEXUS reader: opening the file, and the header of its vurndata block
+// (header word, block name, dimensions, format command and locus labels)
+// before the genotype matrix.  A strict single-pass reader: the words come
+// in one fixed order and the first deviation is reported.
+#include "input/nexus_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "input/reader_state.h"
+#include "input/nexus_reader_state.h"
 
 namespace {
 
@@ -228,24 +229,22 @@ bool readDataBlock(ReaderState& r, ReadProgress* progress) {
 bool failAt(ReaderState& r, uint64_t offset, FaultKind kind, const std::string& text,
             int64_t a, int64_t b) {
   ReadFault& f = r.outcome->fault;
+  r.outcome->ok = false;
+  if (r.in.ioError) {
+    f = readFault(r.fileName, r.in.osError).fault;
+    return false;
+  }
   f = ReadFault{};
+  f.kind = kind;
   f.text = text;
   f.a = a;
   f.b = b;
-  if (r.in.ioError) {
-    f.kind = FaultKind::ReadFailed;
-    f.text = r.fileName;
-    f.osError = r.in.osError;
-  } else if (!r.placeFaults) {
-    f.kind = kind;
-  } else {
-    f.kind = kind;
+  if (r.placeFaults) {
     SourcePlace at = placeOf(r.in, offset);
     f.placed = true;
     f.line = at.line;
     f.column = at.column;
   }
-  r.outcome->ok = false;
   return false;
 }
 
@@ -277,21 +276,21 @@ ReadOutcome readNexus(DataInput& in, const char* fileName, SampleData& rec,
   return outcome;
 }
 
-ReadOutcome readDataBytes(const char* fileName, const unsigned char* data,
+ReadOutcome readNexusBytes(const char* fileName, const unsigned char* data,
                           size_t size, SampleData& rec, ReadProgress* progress) {
   ReaderState r;
   openInputBytes(r.in, data, size);
   return readFrom(r, fileName, rec, progress);
 }
 
-ReadOutcome readDataDescriptor(int fd, const char* fileName, SampleData& rec,
+ReadOutcome readNexusDescriptor(int fd, const char* fileName, SampleData& rec,
                                ReadProgress* progress) {
   ReaderState r;
   openInputFile(r.in, fd, fileBuffer, false);
   return readFrom(r, fileName, rec, progress);
 }
 
-ReadOutcome readDataFile(const char* fileName, SampleData& rec, ReadProgress* progress) {
+ReadOutcome readNexusFile(const char* fileName, SampleData& rec, ReadProgress* progress) {
   int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
   int error = errno;
   struct stat st;
@@ -304,13 +303,7 @@ ReadOutcome readDataFile(const char* fileName, SampleData& rec, ReadProgress* pr
     ::close(fd);
     fd = -1;
   }
-  if (fd < 0) {
-    ReadOutcome outcome;
-    outcome.fault.kind = FaultKind::CannotOpen;
-    outcome.fault.text = fileName;
-    outcome.fault.osError = error;
-    return outcome;
-  }
+  if (fd < 0) return openFault(fileName, error);
   ReaderState r;
   openInputFile(r.in, fd, fileBuffer, S_ISREG(st.st_mode));
   ReadOutcome outcome = readFrom(r, fileName, rec, progress);
