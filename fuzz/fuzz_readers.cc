@@ -1,7 +1,10 @@
 // libFuzzer target for the readers of every format: the first byte picks
 // the format (nexus, genepop, fstat, structure, counts, vcf: the byte modulo
 // 6; for vcf, a byte of 128 or more adds a population map of the samples
-// ind1 to ind4), the rest is the file.  Two first bytes read a fixed
+// ind1 to ind4 and the bits of the byte divided by 6 choose sites and
+// samples as bcftools does; for genepop, fstat, structure and counts, a
+// byte of 128 or more reads the file bgzipped from disk as well, which
+// must give what the plain bytes give), the rest is the file.  Two first bytes read a fixed
 // bgzipped VCF with --region instead, through an index whose decompressed
 // bytes are the rest: 245 a .csi, 251 a .tbi (both also VCF bytes, so that
 // seeds of either kind mutate into the other).  Besides the sanitizers, it
@@ -138,6 +141,63 @@ void sameInParts(const uint8_t* data, size_t size, const ReadOutcome& want,
   }
 }
 
+// Turns on the options that choose sites and samples by the bits of `k`.
+void chooseSites(unsigned k, VcfOptions& o) {
+  if (k & 1) o.applyFilters = {"PASS"};
+  if (k & 2) o.snpsOnly = true;
+  if (k & 4) o.biallelic = true;
+  if (k & 8) {
+    o.minMaf = 0.2;
+    o.maxMissing = 0.5;
+    o.maxMissingGiven = true;
+  }
+  if (k & 16) {
+    o.samples = "^ind2,ind9";
+    o.forceSamples = true;
+  }
+}
+
+// Reads `bytes` bgzipped from a file on disk, as users keep text files.
+ReadOutcome readBgzipped(const uint8_t* bytes, size_t size, const ReadOptions& options,
+                         SampleData& d) {
+  static const std::string path = [] {
+    char name[] = "/tmp/fuzz_readers_gz_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) fault("no temporary file");
+    close(fd);
+    return std::string(name);
+  }();
+  BGZF* f = bgzf_open(path.c_str(), "w");
+  if (!f || (size > 0 && bgzf_write(f, bytes, size) != static_cast<ssize_t>(size)) ||
+      bgzf_close(f) != 0)
+    fault("cannot write the bgzipped file");
+  return readData(path, options, d);
+}
+
+// Checks that a file read bgzipped gives the outcome of its plain bytes:
+// the same fault with its place, or the same counts.
+void sameBgzipped(const uint8_t* bytes, size_t size, const ReadOptions& options,
+                  const ReadOutcome& want, const SampleData& d) {
+  Record rec;
+  const ReadOutcome got = readBgzipped(bytes, size, options, *rec);
+  if (got.ok != want.ok) fault("bgzipped: accepted differently");
+  if (!got.ok) {
+    if (faultWords(got.fault) != faultWords(want.fault) || got.fault.line != want.fault.line ||
+        got.fault.column != want.fault.column)
+      fault("bgzipped: another fault");
+    return;
+  }
+  const SampleData& x = *rec;
+  if (x.npops != d.npops || x.nloci != d.nloci || got.names.populations != want.names.populations)
+    fault("bgzipped: other names or rows");
+  for (int l = 1; l <= x.nloci; ++l) {
+    if (x.nAlleles[l] != d.nAlleles[l]) fault("bgzipped: other alleles");
+    for (int p = 0; p <= x.npops; ++p)
+      for (int j = 1; j <= x.nAlleles[l]; ++j)
+        if (x.count[p][l][j] != d.count[p][l][j]) fault("bgzipped: other counts");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -147,7 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         DataFormat::Counts,    DataFormat::Vcf};
   ReadOptions options;
   options.format = kFormats[data[0] % 6];
-  if (options.format == DataFormat::Vcf && data[0] >= 128) options.vcf.popmap = popmapFile();
+  if (options.format == DataFormat::Vcf && data[0] >= 128) {
+    options.vcf.popmap = popmapFile();
+    chooseSites(data[0] / 6u, options.vcf);
+  }
   Record rec;
   if (!rec) fault("no record");
   if (data[0] == 245 || data[0] == 251) {
@@ -163,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // other: the two are compared on files without one.
   const bool mark = size >= 4 && data[1] == 0xEF && data[2] == 0xBB && data[3] == 0xBF;
   if (options.format == DataFormat::Nexus && !mark) sameInParts(data + 1, size - 1, r, *rec);
+  if (options.format != DataFormat::Nexus && options.format != DataFormat::Vcf && data[0] >= 128)
+    sameBgzipped(data + 1, size - 1, options, r, *rec);
   if (!r.ok) {
     if (faultWords(r.fault).empty()) fault("a refused file without words");
     return 0;
