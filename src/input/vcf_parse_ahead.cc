@@ -203,15 +203,20 @@ int VcfParseAhead::next() {
     }
     std::unique_lock<std::mutex> lock(m_);
     Batch& b = ring_[head_];
-    if (b.state == BatchState::Filled) {
-      // No worker has taken it yet: parse it here rather than wait.
-      b.state = BatchState::Parsing;
+    // Rather than wait for the head batch, parse here the first that no
+    // worker has taken yet (the head itself when none has).
+    while (b.state != BatchState::Parsed) {
+      Batch* other = firstFilled();
+      if (!other) {
+        done_.wait(lock);
+        continue;
+      }
+      other->state = BatchState::Parsing;
       lock.unlock();
-      parseBatch(b, copies_[0], true);
+      parseBatch(*other, copies_[0], true);
       lock.lock();
-      b.state = BatchState::Parsed;
+      other->state = BatchState::Parsed;
     }
-    done_.wait(lock, [&] { return b.state == BatchState::Parsed; });
     holding_ = true;
     pos_ = 0;
   }
