@@ -25,6 +25,51 @@ double quantile(const std::vector<double>& v, double q) {
   return v[i] + f * (v[i + 1] - v[i]);
 }
 
+// Takes replicate b's estimate into `values` (an estimate above the
+// interval as infinity, below it as 0; an uninformative one counted
+// apart).  False, with r.why, when the replicates cannot go on.
+bool takeReplicate(EstimateStatus status, double theta, int32_t b, const std::string& noMemory,
+                   std::vector<double>& values, BootstrapResult& r) {
+  switch (status) {
+    case EstimateStatus::Estimated:
+      values.push_back(theta);
+      return true;
+    case EstimateStatus::AboveInterval:
+      values.push_back(std::numeric_limits<double>::infinity());
+      return true;
+    case EstimateStatus::BelowInterval:
+      values.push_back(0);
+      return true;
+    case EstimateStatus::Uninformative:
+      ++r.uninformative;
+      return true;
+    case EstimateStatus::TooManyBisections:
+      r.why = "the estimate of bootstrap replicate " + std::to_string(b + 1) +
+              " was not found (" + estimateStatusName(status) + ")";
+      return false;
+    case EstimateStatus::OutOfMemory:
+      r.why = noMemory;
+      return false;
+  }
+  return false;
+}
+
+// The interval at `level` from the replicates' values; `none` is why there
+// is none when no replicate was informative.
+BootstrapResult& finishInterval(std::vector<double>& values, double level, const char* none,
+                                BootstrapResult& r) {
+  if (values.empty()) {
+    r.why = none;
+    return r;
+  }
+  std::sort(values.begin(), values.end());
+  r.replicates = static_cast<int32_t>(values.size());
+  r.low = quantile(values, (1 - level) / 2);
+  r.high = quantile(values, 1 - (1 - level) / 2);
+  r.known = true;
+  return r;
+}
+
 }  // namespace
 
 BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t seed,
@@ -62,39 +107,11 @@ BootstrapResult bootstrapTheta(const SampleData& d, int32_t replicates, uint64_t
       if (at >= 0) weight[static_cast<size_t>(at)] += 1;
     }
     const FastRoot e = loci.root(weight);
-    switch (e.status) {
-      case EstimateStatus::Estimated:
-        values.push_back(e.theta);
-        break;
-      case EstimateStatus::AboveInterval:
-        values.push_back(std::numeric_limits<double>::infinity());
-        break;
-      case EstimateStatus::BelowInterval:
-        values.push_back(0);
-        break;
-      case EstimateStatus::Uninformative:
-        ++r.uninformative;
-        break;
-      case EstimateStatus::TooManyBisections:
-        r.why = "the estimate of bootstrap replicate " + std::to_string(b + 1) +
-                " was not found (" + estimateStatusName(e.status) + ")";
-        return r;
-      case EstimateStatus::OutOfMemory:
-        r.why = noMemory;
-        return r;
-    }
+    if (!takeReplicate(e.status, e.theta, b, noMemory, values, r)) return r;
     if (progress) progress->advanced("replicates", b + 1, replicates);
   }
-  if (values.empty()) {
-    r.why = "no bootstrap replicate drew a locus with a second allele";
-    return r;
-  }
-  std::sort(values.begin(), values.end());
-  r.replicates = static_cast<int32_t>(values.size());
-  r.low = quantile(values, (1 - level) / 2);
-  r.high = quantile(values, 1 - (1 - level) / 2);
-  r.known = true;
-  return r;
+  return finishInterval(values, level, "no bootstrap replicate drew a locus with a second allele",
+                        r);
 }
 
 BootstrapResult bootstrapBlocks(const std::vector<PoleGrid>& blocks, int32_t replicates,
@@ -131,35 +148,9 @@ BootstrapResult bootstrapBlocks(const std::vector<PoleGrid>& blocks, int32_t rep
       return r;
     }
     const ThetaEstimate e = estimateTheta(sum);
-    switch (e.status) {
-      case EstimateStatus::Estimated:
-        values.push_back(e.theta);
-        break;
-      case EstimateStatus::AboveInterval:
-        values.push_back(std::numeric_limits<double>::infinity());
-        break;
-      case EstimateStatus::BelowInterval:
-        values.push_back(0);
-        break;
-      case EstimateStatus::Uninformative:
-        ++r.uninformative;
-        break;
-      case EstimateStatus::TooManyBisections:
-      case EstimateStatus::OutOfMemory:
-        r.why = "the estimate of bootstrap replicate " + std::to_string(b + 1) +
-                " was not found (" + estimateStatusName(e.status) + ")";
-        return r;
-    }
+    if (!takeReplicate(e.status, e.theta, b, noMemory, values, r)) return r;
     if (progress) progress->advanced("replicates", b + 1, replicates);
   }
-  if (values.empty()) {
-    r.why = "no bootstrap replicate drew a block with a locus of two alleles";
-    return r;
-  }
-  std::sort(values.begin(), values.end());
-  r.replicates = static_cast<int32_t>(values.size());
-  r.low = quantile(values, (1 - level) / 2);
-  r.high = quantile(values, 1 - (1 - level) / 2);
-  r.known = true;
-  return r;
+  return finishInterval(values, level,
+                        "no bootstrap replicate drew a block with a locus of two alleles", r);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "estimate/fast_score.h"
+#include "estimate/log_likelihood.h"
 
 namespace {
 
@@ -18,17 +19,6 @@ uint64_t mix(uint64_t x) {
   x *= 0x94d049bb133111ebULL;
   x ^= x >> 31;
   return x;
-}
-
-// lgamma_r keeps the sign of Gamma local (lgamma's global races between
-// threads); every argument here is positive.
-double logGamma(double x) {
-#if defined(__GLIBC__)
-  int sign;
-  return lgamma_r(x, &sign);
-#else
-  return std::lgamma(x);
-#endif
 }
 
 // Sums with Neumaier's compensation: the histogram's terms are few but

@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-namespace {
-
 // lgamma also stores the sign of Gamma in the global signgam, which races
 // when estimates run on several threads; lgamma_r keeps the sign local.
 // Every argument here is positive, so the sign is never needed.
@@ -19,8 +17,6 @@ double logGamma(double x) {
   return std::lgamma(x);
 #endif
 }
-
-}  // namespace
 
 double logLikelihood(const SampleData& d, const AlleleFreqTable& p,
                      const SampleSizeTable& n, double theta) {

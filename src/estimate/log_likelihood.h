@@ -10,6 +10,10 @@
 
 class HistogramScore;
 
+// ln Gamma(x) for x > 0, safe to call from several threads at once (unlike
+// lgamma, which sets a global).
+double logGamma(double x);
+
 // The composite log-likelihood at theta, up to terms free of theta:
 //   sum over populations P and loci l of
 //     [ sum_a (lgamma(theta p_a + c_a) - lgamma(theta p_a))
