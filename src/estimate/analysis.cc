@@ -251,6 +251,35 @@ std::string handOnKept(const LoadedFile& f, LocusSink& sink) {
   }
 }
 
+// Describes in `row` what was read into `f`, once the record kept (if
+// any) is handed on to `sink`: its place, notes, warnings from `review`,
+// populations, loci and individuals.  False, with the row unreadable and
+// its message, when the file was not read or its summary not made.
+bool describeRead(const LoadedFile& f, LocusSink& sink, const LocusReview& review,
+                  ResultRow& row) {
+  row.place = f.place;
+  if (!f.outcome.ok) {
+    row.status = "unreadable";
+    row.message = f.message;
+    return false;
+  }
+  const std::string why = handOnKept(f, sink);
+  if (!why.empty()) {
+    row.status = "unreadable";
+    row.message = why;
+    return false;
+  }
+  const ReadOutcome& r = f.outcome;
+  row.read = true;
+  row.notes = r.notes;
+  row.warnings = review.warnings(r.summary.missingGiven);
+  row.populations = r.summary.npops;
+  row.loci = r.summary.nloci;
+  row.individuals = r.summary.individuals;
+  row.individualsKnown = r.summary.individualsKnown;
+  return true;
+}
+
 // Reads with `read(sink)` (which hands its loci to the sink where its
 // format allows, and otherwise keeps them in the record) and estimates
 // what was asked.  Single loci resampled need the record: it is then kept
@@ -270,27 +299,11 @@ ResultRow analyse(const std::string& file, const std::function<LoadedFile(LocusS
   LocusReview review;
   AnalysisSink sink(builder, review);
   LoadedFile f = read(keepRecord ? nullptr : &sink);
-  row.place = f.place;
-  if (!f.outcome.ok) {
-    row.status = "unreadable";
-    row.message = f.message;
+  if (!describeRead(f, sink, review, row)) {
     row.perLocus.clear();
     return row;
   }
   const ReadOutcome& r = f.outcome;
-  std::string why = handOnKept(f, sink);
-  if (!why.empty()) {
-    row.status = "unreadable";
-    row.message = why;
-    return row;
-  }
-  row.read = true;
-  row.notes = r.notes;
-  row.warnings = review.warnings(r.summary.missingGiven);
-  row.populations = r.summary.npops;
-  row.loci = r.summary.nloci;
-  row.individuals = r.summary.individuals;
-  row.individualsKnown = r.summary.individualsKnown;
   // theta compares populations: with one there is nothing to compare, and
   // the score would only say "above the interval".
   if (r.summary.npops < 2) {
@@ -412,26 +425,8 @@ ResultRow summarizeFile(const std::string& file, const ReadOptions& options, int
   LoadedFile f = load(shownFileName(file), [&](SampleData& rec) {
     return readDataStreaming(file, options, rec, sink);
   });
-  row.place = f.place;
-  if (!f.outcome.ok) {
-    row.status = "unreadable";
-    row.message = f.message;
-    return row;
-  }
+  if (!describeRead(f, sink, review, row)) return row;
   const ReadOutcome& r = f.outcome;
-  std::string why = handOnKept(f, sink);
-  if (!why.empty()) {
-    row.status = "unreadable";
-    row.message = why;
-    return row;
-  }
-  row.read = true;
-  row.notes = r.notes;
-  row.warnings = review.warnings(r.summary.missingGiven);
-  row.populations = r.summary.npops;
-  row.loci = r.summary.nloci;
-  row.individuals = r.summary.individuals;
-  row.individualsKnown = r.summary.individualsKnown;
   row.status = "summarized";
   SummaryHeader header;
   header.individuals = r.summary.individualsKnown ? r.summary.individuals : -1;
