@@ -299,7 +299,9 @@ ResultRow analyse(const std::string& file, const std::function<LoadedFile(LocusS
   LocusReview review;
   AnalysisSink sink(builder, review);
   LoadedFile f = read(keepRecord ? nullptr : &sink);
-  if (!describeRead(f, sink, review, row)) {
+  const bool wasRead = describeRead(f, sink, review, row);
+  builder.finish();
+  if (!wasRead) {
     row.perLocus.clear();
     return row;
   }
@@ -426,6 +428,7 @@ ResultRow summarizeFile(const std::string& file, const ReadOptions& options, int
     return readDataStreaming(file, options, rec, sink);
   });
   if (!describeRead(f, sink, review, row)) return row;
+  builder.finish();
   const ReadOutcome& r = f.outcome;
   row.status = "summarized";
   SummaryHeader header;

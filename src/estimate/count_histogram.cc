@@ -141,7 +141,7 @@ void CountHistogram::addLocus(const LocusView& locus) {
   addCounts(locus.counts, locus.alleles, locus.populations);
 }
 
-void CountHistogram::addPair(const LocusView& locus, int32_t p1, int32_t p2) {
+void CountHistogram::pairCounts(const LocusView& locus, int32_t p1, int32_t p2) {
   const size_t alleles = static_cast<size_t>(locus.alleles);
   pair_.assign(alleles * 2, 0);
   const size_t np = static_cast<size_t>(locus.populations);
@@ -150,7 +150,29 @@ void CountHistogram::addPair(const LocusView& locus, int32_t p1, int32_t p2) {
     if (p2 <= locus.populations)
       pair_[a * 2 + 1] = locus.counts[a * np + static_cast<size_t>(p2 - 1)];
   }
+}
+
+void CountHistogram::addPair(const LocusView& locus, int32_t p1, int32_t p2) {
+  pairCounts(locus, p1, p2);
   addCounts(pair_.data(), locus.alleles, 2);
+}
+
+void CountHistogram::pairTerms(const LocusView& locus, int32_t p1, int32_t p2,
+                               std::vector<uint64_t>& terms) {
+  pairCounts(locus, p1, p2);
+  if (pooledFrequencies(pair_.data(), locus.alleles, 2, freq_) < 2) return;
+  ++loci_;
+  for (size_t p = 0; p < 2; ++p) {
+    int64_t n = 0;
+    for (size_t a = 0; a < static_cast<size_t>(locus.alleles); ++a) {
+      const int64_t c = pair_[a * 2 + p];
+      if (c <= 0) continue;
+      n += c;
+      terms.push_back(alleleKey(freq_[a], static_cast<uint32_t>(c)));
+    }
+    // Each population's copies fit 32 bits, so a pair's are below 2^32.
+    if (n > 0) terms.push_back(static_cast<uint64_t>(n));
+  }
 }
 
 void CountHistogram::merge(const CountHistogram& other) {

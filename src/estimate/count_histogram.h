@@ -80,6 +80,19 @@ class CountHistogram {
   // The same for populations p1 and p2 (1-based) alone, pooled over the two:
   // the terms of the pair's own estimate.
   void addPair(const LocusView& locus, int32_t p1, int32_t p2);
+  // The terms addPair(locus, p1, p2) would add, appended to `terms` one key
+  // each instead (an allele term's alleleKey, whose frequency bits above
+  // are never 0; a sample term's copies, below 2^32), the locus counted as
+  // informative when it has terms.  addTerm adds them later: terms of many
+  // pairs are then added pair by pair, each table staying in the cache.
+  void pairTerms(const LocusView& locus, int32_t p1, int32_t p2, std::vector<uint64_t>& terms);
+  // Adds one term as pairTerms gives it.  May throw std::bad_alloc.
+  void addTerm(uint64_t key) {
+    if (key >> 32)
+      allele_.add(key, 1);
+    else
+      sample_.add(key, 1);
+  }
   // Adds every count of `other`.
   void merge(const CountHistogram& other);
   // Adds a count to a key directly (summaries read back).
@@ -107,6 +120,9 @@ class CountHistogram {
   int64_t loci_ = 0;
   // Adds the terms of `populations` populations' counts (as in LocusView).
   void addCounts(const int64_t* counts, int32_t alleles, int32_t populations);
+  // Puts the counts of populations p1 and p2 alone in pair_, as a locus of
+  // two populations.
+  void pairCounts(const LocusView& locus, int32_t p1, int32_t p2);
   std::vector<float> freq_;    // working space: one locus's frequencies
   std::vector<int64_t> pair_;  // working space: a pair's counts
 };

@@ -40,18 +40,61 @@ void SummaryBuilder::chromosome(int32_t number, const std::string& name, int64_t
   s_.placed = true;
 }
 
+void SummaryBuilder::losePairs() {
+  s_.pairs = {};
+  s_.pairsKept = false;
+  s_.pairsLost = true;
+  held_ = {};
+  heldCount_ = {};
+}
+
+void SummaryBuilder::flushPair(size_t i) {
+  const uint64_t* t = held_.data() + i * pairRoom_;
+  CountHistogram& h = s_.pairs[i];
+  for (uint32_t k = 0; k < heldCount_[i]; ++k) h.addTerm(t[k]);
+  heldCount_[i] = 0;
+}
+
+void SummaryBuilder::finish() {
+  if (!s_.pairsKept) return;
+  try {
+    for (size_t i = 0; i < heldCount_.size(); ++i) flushPair(i);
+  } catch (const std::bad_alloc&) {
+    losePairs();
+  }
+}
+
 std::string SummaryBuilder::locus(const LocusView& locus) {
   try {
     s_.whole.addLocus(locus);
     if (s_.pairsKept) {
       try {
+        // The plan's terms held in all (16 MiB by default), at least 64 a
+        // pair; with more pairs than 2^15, each site's terms are added at
+        // once.
+        const size_t pairs = s_.pairs.size();
+        if (heldCount_.empty() && pairs > 0 && pairs <= (size_t{1} << 15) &&
+            plan_.heldPairTerms > 0) {
+          pairRoom_ = std::max<size_t>(64, plan_.heldPairTerms / pairs);
+          held_.resize(pairs * pairRoom_);
+          heldCount_.assign(pairs, 0);
+        }
         for (int32_t p2 = 2; p2 <= s_.npops(); ++p2)
-          for (int32_t p1 = 1; p1 < p2; ++p1)
-            s_.pairs[DataSummary::pairIndex(p1, p2)].addPair(locus, p1, p2);
+          for (int32_t p1 = 1; p1 < p2; ++p1) {
+            const size_t i = DataSummary::pairIndex(p1, p2);
+            if (heldCount_.empty()) {
+              s_.pairs[i].addPair(locus, p1, p2);
+              continue;
+            }
+            terms_.clear();
+            s_.pairs[i].pairTerms(locus, p1, p2, terms_);
+            for (const uint64_t key : terms_) {
+              if (heldCount_[i] == pairRoom_) flushPair(i);
+              held_[i * pairRoom_ + heldCount_[i]++] = key;
+            }
+          }
       } catch (const std::bad_alloc&) {
-        s_.pairs = {};
-        s_.pairsKept = false;
-        s_.pairsLost = true;
+        losePairs();
       }
     }
     if (s_.unitSize > 0) {

@@ -60,6 +60,9 @@ std::vector<PoleGrid> blockGrids(const DataSummary& s, int64_t blockSize);
 struct SummaryPlan {
   int64_t unitSize = 0;  // 0: no units
   bool pairs = false;
+  // The pairs' terms held back before they are added, in all (see
+  // SummaryBuilder); 0 adds each site's terms at once.
+  size_t heldPairTerms = size_t{1} << 21;
   // Called with each locus and its own estimate, in file order, when given.
   std::function<void(const LocusView&, const ThetaEstimate&)> perLocus;
 };
@@ -70,9 +73,23 @@ class SummaryBuilder : public LocusSink {
   void population(int32_t number, const std::string& name) override;
   void chromosome(int32_t number, const std::string& name, int64_t length) override;
   std::string locus(const LocusView& locus) override;
+  // Adds what is still held back to the summary: called once the last locus
+  // is handed on, before the summary is read.
+  void finish();
 
  private:
+  // Adds pair i's held-back terms to its histogram.
+  void flushPair(size_t i);
+  void losePairs();
+
   DataSummary& s_;
+  // The pairs' terms are held back per pair, `pairRoom_` each, and added a
+  // pair at a time: adding a site's terms to every pair's table in turn
+  // would miss the cache at nearly every term once the tables are many.
+  std::vector<uint64_t> held_;
+  std::vector<uint32_t> heldCount_;
+  size_t pairRoom_ = 0;
+  std::vector<uint64_t> terms_;  // one pair's terms at one locus
   SummaryPlan plan_;
   PoleScratch scratch_;
   HistogramScore locusScore_;  // per-locus estimates, reused

@@ -23,16 +23,20 @@
 
 namespace {
 
-// The summary of `d`, one unit per `unitLoci` loci (0: none).
-DataSummary summaryOf(const SampleData& d, int64_t unitLoci = 0, bool pairs = false) {
+// The summary of `d`, one unit per `unitLoci` loci (0: none), with the
+// pairs' terms held back `held` in all before they are added.
+DataSummary summaryOf(const SampleData& d, int64_t unitLoci = 0, bool pairs = false,
+                      size_t held = size_t{1} << 21) {
   DataSummary s;
   DataNames names;
   for (int p = 1; p <= d.npops; ++p) names.populations.push_back("p" + std::to_string(p));
   SummaryPlan plan;
   plan.unitSize = unitLoci;
   plan.pairs = pairs;
+  plan.heldPairTerms = held;
   SummaryBuilder b(s, plan);
   EXPECT_EQ(handOnRecord(d, names, b), "");
+  b.finish();
   return s;
 }
 
@@ -204,6 +208,25 @@ TEST(DataSummary, PairsAreTheirOwnRecords) {
         EXPECT_NEAR(got.theta, want.theta, std::max(2e-4, want.theta * 0x1p-22));
       }
     }
+}
+
+// The pairs' terms held back and added pair by pair, however often the
+// held terms fill up, make the histograms that adding each site's terms
+// at once makes.
+TEST(DataSummary, PairTermsHeldBackAddUpTheSame) {
+  std::mt19937_64 rng(9);
+  Record d;
+  randomRecord(*d, rng, 5, 200, 12);
+  const DataSummary direct = summaryOf(*d, 0, true, 0);
+  for (const size_t held : {size_t{1}, size_t{700}, size_t{1} << 21}) {
+    const DataSummary s = summaryOf(*d, 0, true, held);
+    ASSERT_EQ(s.pairs.size(), direct.pairs.size());
+    for (size_t i = 0; i < s.pairs.size(); ++i) {
+      EXPECT_EQ(s.pairs[i].alleleTerms().sorted(), direct.pairs[i].alleleTerms().sorted());
+      EXPECT_EQ(s.pairs[i].sampleTerms().sorted(), direct.pairs[i].sampleTerms().sorted());
+      EXPECT_EQ(s.pairs[i].informativeLoci(), direct.pairs[i].informativeLoci());
+    }
+  }
 }
 
 }  // namespace
