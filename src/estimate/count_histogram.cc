@@ -159,6 +159,40 @@ void CountHistogram::addPair(const LocusView& locus, int32_t p1, int32_t p2) {
 
 void CountHistogram::pairTerms(const LocusView& locus, int32_t p1, int32_t p2,
                                std::vector<uint64_t>& terms) {
+  // Most loci have few alleles: their pair's counts and frequencies are
+  // made on the stack, with pooledFrequencies' own arithmetic.
+  constexpr int32_t kOnStack = 8;
+  if (locus.alleles <= kOnStack) {
+    const size_t np = static_cast<size_t>(locus.populations);
+    int64_t c[kOnStack][2];
+    float f[kOnStack];
+    int32_t shown = 0;
+    for (size_t a = 0; a < static_cast<size_t>(locus.alleles); ++a) {
+      c[a][0] = p1 <= locus.populations ? locus.counts[a * np + static_cast<size_t>(p1 - 1)] : 0;
+      c[a][1] = p2 <= locus.populations ? locus.counts[a * np + static_cast<size_t>(p2 - 1)] : 0;
+      float e = 0;
+      for (const int64_t x : c[a])
+        e = static_cast<float>(static_cast<double>(e) + static_cast<double>(x));
+      f[a] = e;
+      if (e > 0) ++shown;
+    }
+    if (shown < 2) return;
+    double total = 0;
+    for (size_t a = 0; a < static_cast<size_t>(locus.alleles); ++a) total += f[a];
+    for (size_t a = 0; a < static_cast<size_t>(locus.alleles); ++a)
+      f[a] = static_cast<float>(f[a] / total);
+    ++loci_;
+    for (size_t p = 0; p < 2; ++p) {
+      int64_t n = 0;
+      for (size_t a = 0; a < static_cast<size_t>(locus.alleles); ++a) {
+        if (c[a][p] <= 0) continue;
+        n += c[a][p];
+        terms.push_back(alleleKey(f[a], static_cast<uint32_t>(c[a][p])));
+      }
+      if (n > 0) terms.push_back(static_cast<uint64_t>(n));
+    }
+    return;
+  }
   pairCounts(locus, p1, p2);
   if (pooledFrequencies(pair_.data(), locus.alleles, 2, freq_) < 2) return;
   ++loci_;
