@@ -39,20 +39,35 @@ struct CompensatedSum {
 
 }  // namespace
 
+uint64_t KeyCounter::countOf(const Slot& s) const {
+  if (s.count != kLarge) return s.count;
+  const uint64_t key = s.key;
+  for (const auto& [k, n] : large_)
+    if (k == key) return n;
+  return kLarge;  // not reached: a kLarge slot has its count in large_
+}
+
 void KeyCounter::add(uint64_t key, uint64_t times) {
   if (times == 0) return;
-  if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+  if ((used_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 64 : slots_.size() * 2);
   const size_t mask = slots_.size() - 1;
   for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
-    if (s.count == 0) {
-      s.key = key;
-      s.count = times;
-      ++used_;
-      return;
-    }
-    if (s.key == key) {
-      s.count += times;
+    if (s.count == 0 || s.key == key) {
+      if (s.count == 0) {
+        s.key = key;
+        ++used_;
+      }
+      const uint64_t was = s.count;
+      if (was < kLarge && times < kLarge - was) {
+        s.count = static_cast<uint32_t>(was + times);
+      } else if (was < kLarge) {
+        large_.emplace_back(key, was + times);
+        s.count = kLarge;
+      } else {
+        for (auto& [k, n] : large_)
+          if (k == key) n += times;
+      }
       return;
     }
   }
@@ -61,35 +76,34 @@ void KeyCounter::add(uint64_t key, uint64_t times) {
 void KeyCounter::reserve(size_t keys) {
   size_t want = 64;
   while (want * 3 < (keys + 1) * 4) want *= 2;
-  if (want <= slots_.size()) return;
-  std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.assign(want, Slot{});
-  used_ = 0;
-  for (const Slot& s : old)
-    if (s.count != 0) add(s.key, s.count);
+  if (want > slots_.size()) grow(want);
 }
 
-void KeyCounter::grow() {
+void KeyCounter::grow(size_t slots) {
   std::vector<Slot> old;
   old.swap(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-  used_ = 0;
-  for (const Slot& s : old)
-    if (s.count != 0) add(s.key, s.count);
+  slots_.assign(slots, Slot{});
+  // The slots move; the large counts stay as they are, by key.
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.count == 0) continue;
+    size_t i = mix(s.key) & mask;
+    while (slots_[i].count != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
 }
 
 std::vector<std::pair<uint64_t, uint64_t>> KeyCounter::sorted() const {
   std::vector<std::pair<uint64_t, uint64_t>> out;
   out.reserve(used_);
-  for (const Slot& s : slots_)
-    if (s.count != 0) out.emplace_back(s.key, s.count);
+  forEach([&](uint64_t key, uint64_t count) { out.emplace_back(key, count); });
   std::sort(out.begin(), out.end());
   return out;
 }
 
 void KeyCounter::clear() {
   slots_.clear();
+  large_.clear();
   used_ = 0;
 }
 
@@ -267,7 +281,7 @@ void HistogramScore::layOut(const std::vector<std::pair<uint64_t, uint64_t>>& al
     if (frequencies_.empty() || frequencies_.back().p != p)
       frequencies_.push_back(Frequency{p, static_cast<uint32_t>(terms_.size()),
                                        static_cast<uint32_t>(terms_.size()), false});
-    terms_.push_back(Term{p, static_cast<double>(c), static_cast<double>(times)});
+    terms_.push_back(Term{static_cast<double>(c), static_cast<double>(times)});
     Frequency& f = frequencies_.back();
     f.end = static_cast<uint32_t>(terms_.size());
     if (c > static_cast<uint32_t>(kDirectCopies)) f.needPsi = true;
@@ -313,9 +327,12 @@ double HistogramScore::information(double theta) const {
 double HistogramScore::logLikelihood(double theta) const {
   if (!(theta > 0) || !std::isfinite(theta)) return std::nan("");
   CompensatedSum total;
-  for (const Term& t : terms_) {
-    const double x = theta * t.p;
-    total.add(t.times * (logGamma(x + t.c) - logGamma(x)));
+  for (const Frequency& f : frequencies_) {
+    const double x = theta * f.p;
+    for (uint32_t i = f.begin; i < f.end; ++i) {
+      const Term& t = terms_[i];
+      total.add(t.times * (logGamma(x + t.c) - logGamma(x)));
+    }
   }
   const double lgTheta = logGamma(theta);
   for (const auto& [n, times] : samples_) total.add(-times * (logGamma(theta + n) - lgTheta));

@@ -28,7 +28,9 @@
 #include "input/locus_sink.h"
 
 // Whole numbers counted by 64-bit keys, in an open-addressing table: memory
-// follows the distinct keys, never the additions.
+// follows the distinct keys, never the additions.  A slot holds its count
+// in 32 bits (12 bytes a slot, for genomes' millions of keys); the rare
+// count that passes them is held whole beside the table.
 class KeyCounter {
  public:
   // Adds `times` to key's count.  May throw std::bad_alloc.
@@ -44,19 +46,24 @@ class KeyCounter {
   template <typename F>
   void forEach(F f) const {
     for (const Slot& s : slots_)
-      if (s.count != 0) f(s.key, s.count);
+      if (s.count != 0) f(static_cast<uint64_t>(s.key), countOf(s));
   }
   void clear();
-  size_t bytes() const { return slots_.size() * sizeof(Slot); }
+  size_t bytes() const { return slots_.size() * sizeof(Slot) + large_.size() * 16; }
 
  private:
-  struct Slot {
+  struct __attribute__((packed)) Slot {
     uint64_t key = 0;
-    uint64_t count = 0;  // 0: empty
+    uint32_t count = 0;  // 0: empty; kLarge: the count is in large_
   };
-  void grow();
+  static_assert(sizeof(Slot) == 12, "a slot is 12 bytes");
+  static constexpr uint32_t kLarge = UINT32_MAX;
+  uint64_t countOf(const Slot& s) const;
+  void grow(size_t slots);
   std::vector<Slot> slots_;
   size_t used_ = 0;
+  // Counts of kLarge or more, by key, in no order.
+  std::vector<std::pair<uint64_t, uint64_t>> large_;
 };
 
 // An allele term's key: the frequency's bits above, the copies below.
@@ -150,8 +157,7 @@ class HistogramScore {
   double logLikelihood(double theta) const;
 
  private:
-  struct Term {
-    double p;
+  struct Term {  // its frequency is its Frequency's
     double c;
     double times;
   };
