@@ -263,7 +263,9 @@ std::string decodeSummary(const std::string& bytes, DataSummary& s, SummaryHeade
     std::vector<double> w;
     w.reserve(static_cast<size_t>(n));
     for (uint64_t j = 0; j < n && r.ok; ++j) w.push_back(r.real());
-    if (!r.ok || c >= s.units.size() || index > static_cast<uint64_t>(INT64_MAX) ||
+    // A unit ends within the 64-bit positions (or sites) that any file has.
+    if (!r.ok || c >= s.units.size() ||
+        index >= static_cast<uint64_t>(INT64_MAX / s.unitSize) ||
         sites > (uint64_t{1} << 48) ||
         first < PoleGrid::kLowestNode || first > PoleGrid::kHighestNode)
       return bad;

@@ -132,6 +132,23 @@ TEST(SummaryFile, DamageIsRefusedNeverRead) {
   EXPECT_EQ(decodeSummary(later, s, h), "a summary of version 2; this vurn reads version 1");
   EXPECT_EQ(decodeSummary("##fileformat=VCFv4.2\n", s, h), "not a vurn summary (.vsum) file");
   EXPECT_EQ(decodeSummary(bytes + "x", s, h), "the summary has bytes after its end");
+  // A block that would end past the 64-bit positions is refused; the last
+  // block before them is read, and named when merged twice.
+  const int64_t last = INT64_MAX / 10000 - 1;
+  for (const int64_t index : {last + 1, last}) {
+    DataSummary far = genome(0, 2);
+    const SummaryUnit unit = far.units[0].begin()->second;
+    far.units[0] = {{index, unit}};
+    DataSummary back;
+    const std::string why = decodeSummary(encodeSummary(far, SummaryHeader{}), back, h);
+    EXPECT_EQ(why.empty(), index == last) << why;
+    if (index == last) {
+      DataSummary merged;
+      ASSERT_EQ(mergeSummary(merged, back), "");
+      const std::string twice = mergeSummary(merged, back);
+      EXPECT_NE(twice.find("from position 9223372036854760001"), std::string::npos) << twice;
+    }
+  }
 }
 
 }  // namespace
