@@ -99,6 +99,31 @@ struct Record : SampleDataPtr {
   Record() : SampleDataPtr(makeSampleData()) {}
 };
 
+// Checks that `got` (read another way, into `x`) is the outcome `want` of
+// reading into `d`: the same fault with its place, or the same record and
+// names.  `how` names the other way in the fault.
+void sameOutcome(const std::string& how, const ReadOutcome& got, const SampleData& x,
+                 const ReadOutcome& want, const SampleData& d) {
+  const auto differ = [&](const char* what) { fault((how + ": " + what).c_str()); };
+  if (got.ok != want.ok) differ("accepted differently");
+  if (!got.ok) {
+    if (faultWords(got.fault) != faultWords(want.fault) || got.fault.line != want.fault.line ||
+        got.fault.column != want.fault.column)
+      differ("another fault");
+    return;
+  }
+  if (got.names.populations != want.names.populations || got.names.alleles != want.names.alleles ||
+      got.individuals != want.individuals || got.summary.individuals != want.summary.individuals ||
+      x.npops != d.npops || x.nloci != d.nloci)
+    differ("other names or rows");
+  for (int l = 1; l <= x.nloci; ++l) {
+    if (x.nAlleles[l] != d.nAlleles[l]) differ("other alleles");
+    for (int p = 0; p <= x.npops; ++p)
+      for (int j = 1; j <= x.nAlleles[l]; ++j)
+        if (x.count[p][l][j] != d.count[p][l][j]) differ("other counts");
+  }
+}
+
 // Reads a vurndata file again with its matrix cut in parts at places that
 // a digest of the input chooses (its first bytes are all but fixed in a file
 // that reaches the matrix), as a large file is read on several cores, and
@@ -114,31 +139,14 @@ void sameInParts(const uint8_t* data, size_t size, const ReadOutcome& want,
   Record rec;
   const ReadOutcome got = readNexusBytes("data.nex", data, size, *rec, nullptr);
   setMatrixPartsForTests({});
-  if (got.ok != want.ok) fault("read in parts: accepted differently");
-  if (!got.ok) {
-    // A file that is not NEXUS at all: the dialogue words it its own way,
-    // the command line names the option that was given.
-    if (got.fault.kind == FaultKind::NotNexus) {
-      if (faultWords(want.fault).rfind("the file does not begin with #NEXUS", 0) != 0)
-        fault("read in parts: not NEXUS read whole as another fault");
-      return;
-    }
-    if (faultWords(got.fault) != faultWords(want.fault) || got.fault.line != want.fault.line ||
-        got.fault.column != want.fault.column)
-      fault("read in parts: another fault");
+  // A file that is not NEXUS at all: the dialogue words it its own way,
+  // the command line names the option that was given.
+  if (!got.ok && !want.ok && got.fault.kind == FaultKind::NotNexus) {
+    if (faultWords(want.fault).rfind("the file does not begin with #NEXUS", 0) != 0)
+      fault("read in parts: not NEXUS read whole as another fault");
     return;
   }
-  const SampleData& x = *rec;
-  if (got.names.populations != want.names.populations || got.names.alleles != want.names.alleles ||
-      got.individuals != want.individuals || got.summary.individuals != want.summary.individuals ||
-      x.npops != d.npops || x.nloci != d.nloci)
-    fault("read in parts: other names or rows");
-  for (int l = 1; l <= x.nloci; ++l) {
-    if (x.nAlleles[l] != d.nAlleles[l]) fault("read in parts: other alleles");
-    for (int p = 0; p <= x.npops; ++p)
-      for (int j = 1; j <= x.nAlleles[l]; ++j)
-        if (x.count[p][l][j] != d.count[p][l][j]) fault("read in parts: other counts");
-  }
+  sameOutcome("read in parts", got, *rec, want, d);
 }
 
 // Turns on the options that choose sites and samples by the bits of `k`.
@@ -180,22 +188,7 @@ void sameBgzipped(const uint8_t* bytes, size_t size, const ReadOptions& options,
                   const ReadOutcome& want, const SampleData& d) {
   Record rec;
   const ReadOutcome got = readBgzipped(bytes, size, options, *rec);
-  if (got.ok != want.ok) fault("bgzipped: accepted differently");
-  if (!got.ok) {
-    if (faultWords(got.fault) != faultWords(want.fault) || got.fault.line != want.fault.line ||
-        got.fault.column != want.fault.column)
-      fault("bgzipped: another fault");
-    return;
-  }
-  const SampleData& x = *rec;
-  if (x.npops != d.npops || x.nloci != d.nloci || got.names.populations != want.names.populations)
-    fault("bgzipped: other names or rows");
-  for (int l = 1; l <= x.nloci; ++l) {
-    if (x.nAlleles[l] != d.nAlleles[l]) fault("bgzipped: other alleles");
-    for (int p = 0; p <= x.npops; ++p)
-      for (int j = 1; j <= x.nAlleles[l]; ++j)
-        if (x.count[p][l][j] != d.count[p][l][j]) fault("bgzipped: other counts");
-  }
+  sameOutcome("bgzipped", got, *rec, want, d);
 }
 
 }  // namespace
