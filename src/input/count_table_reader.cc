@@ -2,6 +2,9 @@
 // populations, loci and alleles are found by view, and their names copied
 // only when new.  A row of 0 copies names its population and locus but gives
 // its allele no number, since the estimate numbers observed alleles only.
+// What it keeps follows the rows, never populations times alleles: the
+// line of each row by its allele and population (to name a repeat), and
+// the counts in a CountBuilder, which holds them sparse when the table is.
 #include "input/count_table_reader.h"
 
 #include <cctype>
@@ -12,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/key_counter.h"
 #include "input/count_builder.h"
 #include "input/line_reader.h"
 
@@ -61,7 +65,11 @@ class CountTableReader {
  public:
   explicit CountTableReader(DataInput& in) : lines_(in) {}
 
-  ReadOutcome read(SampleData& rec);
+  // Reads the table whole.  False with fault() when it cannot be read.
+  bool read();
+  const ReadOutcome& fault() const { return fault_; }
+  CountBuilder& builder() { return builder_; }
+  std::vector<std::string>& notes() { return notes_; }
 
  private:
   bool fault(uint64_t line, uint64_t column, std::string words) {
@@ -85,7 +93,7 @@ class CountTableReader {
   struct Allele {
     std::string_view name;
     int32_t number = 0;
-    std::vector<uint64_t> lineByPop;  // [p - 1]: the row that gave it, or 0
+    uint32_t id = 0;  // its number among the alleles the table names
   };
   struct Locus {
     std::unordered_map<std::string_view, size_t> index;  // name -> alleles[]
@@ -107,6 +115,10 @@ class CountTableReader {
   std::unordered_map<std::string_view, int32_t> popNumbers_, locusNumbers_;
   std::vector<Locus> loci_;       // [l - 1]
   std::vector<Place> popPlaces_;  // [p - 1]: where each is first named
+  // The line of the row of each allele in each population, by the key
+  // (id << 32 | p).
+  KeyCounter rowLines_;
+  uint32_t alleleIds_ = 0;
   int64_t zeroRows_ = 0;
   bool rowsSeen_ = false;
   bool quotedHeader_ = false;  // some name of the header was in quotes
@@ -240,21 +252,16 @@ bool CountTableReader::row(std::string_view line, uint64_t number) {
   if (it == locus.index.end()) {
     const std::string_view kept = keep(field[kAllele]);
     it = locus.index.emplace(kept, locus.alleles.size()).first;
-    locus.alleles.push_back({kept, 0, {}});
-    // Room for the populations so far at once, rather than doubling up to it.
-    locus.alleles.back().lineByPop.reserve(static_cast<size_t>(builder_.populations()));
+    locus.alleles.push_back({kept, 0, alleleIds_++});
   }
   Allele& allele = locus.alleles[it->second];
-  // Grows geometrically with the populations, not row by row.
-  if (allele.lineByPop.size() < static_cast<size_t>(p))
-    allele.lineByPop.resize(static_cast<size_t>(p), 0);
-  uint64_t& first = allele.lineByPop[static_cast<size_t>(p - 1)];
-  if (first != 0)
+  const uint64_t key = (uint64_t{allele.id} << 32) | static_cast<uint32_t>(p);
+  if (const uint64_t first = rowLines_.count(key); first != 0)
     return fault(number, 1,
                  "the row repeats population " + std::string(field[kPopulation]) + ", locus " +
                      std::string(field[kLocus]) + " and allele " + std::string(field[kAllele]) +
                      " of line " + std::to_string(first));
-  first = number;
+  rowLines_.add(key, number);
 
   if (count == 0) {
     ++zeroRows_;
@@ -271,9 +278,7 @@ bool CountTableReader::row(std::string_view line, uint64_t number) {
 // A population whose every count is 0 gives the estimate nothing to work on.
 bool CountTableReader::allPopulationsCounted() {
   for (int32_t p = 1; p <= builder_.populations(); ++p) {
-    bool counted = false;
-    for (int32_t l = 1; l <= builder_.loci() && !counted; ++l) counted = builder_.copies(p, l) > 0;
-    if (!counted) {
+    if (!builder_.counted(p)) {
       const Place& at = popPlaces_[static_cast<size_t>(p - 1)];
       return fault(at.line, at.column,
                    "population " + builder_.names().populations[static_cast<size_t>(p)] +
@@ -283,95 +288,47 @@ bool CountTableReader::allPopulationsCounted() {
   return true;
 }
 
-ReadOutcome CountTableReader::read(SampleData& rec) {
+bool CountTableReader::read() {
   std::string_view line;
   LineReader::Status s = lines_.next(line);
-  if (s == LineReader::Status::TooLong) {
-    tooLong();
-    return fault_;
-  }
+  if (s == LineReader::Status::TooLong) return tooLong();
   if (s == LineReader::Status::End) {
-    if (lines_.ioError()) return faultAt(0, 0, kNotReadToEnd);
-    return faultAt(0, 0,
-                   "the file is empty: a count table starts with a header naming the columns "
-                   "population, locus, allele and count");
+    if (lines_.ioError()) return fault(0, 0, kNotReadToEnd);
+    return fault(0, 0,
+                 "the file is empty: a count table starts with a header naming the columns "
+                 "population, locus, allele and count");
   }
-  if (!header(line)) return fault_;
+  if (!header(line)) return false;
   while ((s = lines_.next(line)) != LineReader::Status::End) {
-    if (s == LineReader::Status::TooLong) {
-      tooLong();
-      return fault_;
-    }
-    if (!line.empty() && !row(line, lines_.number())) return fault_;
+    if (s == LineReader::Status::TooLong) return tooLong();
+    if (!line.empty() && !row(line, lines_.number())) return false;
   }
   // A refused read ends the lines early; the caller names the failed read.
-  if (lines_.ioError()) return faultAt(0, 0, kNotReadToEnd);
-  if (builder_.populations() == 0) return faultAt(0, 0, "the table has no rows after its header");
-  if (!allPopulationsCounted()) return fault_;
+  if (lines_.ioError()) return fault(0, 0, kNotReadToEnd);
+  if (builder_.populations() == 0) return fault(0, 0, "the table has no rows after its header");
+  if (!allPopulationsCounted()) return false;
+  rowLines_.clear();
   if (zeroRows_ > 0)
     notes_.push_back(std::to_string(zeroRows_) + (zeroRows_ == 1
                                                       ? " row with a count of 0 skipped"
                                                       : " rows with a count of 0 skipped"));
-  ReadOutcome r = finishOutcome(builder_, rec);
-  if (r.ok) r.notes = std::move(notes_);
-  return r;
+  return true;
 }
 
 }  // namespace
 
 ReadOutcome readCountTable(DataInput& in, SampleData& rec) {
   CountTableReader reader(in);
-  return reader.read(rec);
+  if (!reader.read()) return reader.fault();
+  ReadOutcome r = finishOutcome(reader.builder(), rec);
+  if (r.ok) r.notes = std::move(reader.notes());
+  return r;
 }
 
 ReadOutcome readCountTable(DataInput& in, LocusSink& sink) {
-  SampleDataPtr rec = makeSampleData();
-  if (!rec) {
-    ReadOutcome r;
-    r.fault.kind = FaultKind::OutOfMemory;
-    r.fault.text = "the record";
-    return r;
-  }
-  ReadOutcome r;
-  {
-    CountTableReader reader(in);
-    r = reader.read(*rec);
-  }
-  if (r.ok) {
-    for (int32_t p = 1; p <= rec->npops; ++p)
-      sink.population(p, r.names.populations[static_cast<size_t>(p)]);
-    std::vector<std::string_view> names;
-    std::vector<int64_t> counts;
-    const size_t n = static_cast<size_t>(rec->npops);
-    for (int32_t l = 1; l <= rec->nloci; ++l) {
-      const int32_t alleles = rec->nAlleles[l];
-      const std::vector<std::string>& given = r.names.alleles[static_cast<size_t>(l)];
-      names.assign(given.begin() + 1, given.begin() + 1 + alleles);
-      counts.assign(static_cast<size_t>(alleles) * n, 0);
-      for (int32_t j = 1; j <= alleles; ++j)
-        for (int32_t p = 1; p <= rec->npops; ++p)
-          counts[static_cast<size_t>(j - 1) * n + static_cast<size_t>(p - 1)] = rec->count[p][l][j];
-      LocusView view;
-      view.name = r.names.loci[static_cast<size_t>(l)];
-      view.alleles = alleles;
-      view.alleleNames = names.data();
-      view.populations = rec->npops;
-      view.counts = counts.data();
-      const std::string why = sink.locus(view);
-      if (!why.empty()) {
-        ReadOutcome f;
-        f.fault.kind = FaultKind::OutOfMemory;
-        f.fault.text = why;
-        r = f;
-        break;
-      }
-    }
-  }
-  rec.reset();
-  if (r.ok) {
-    r.streamed = true;
-    r.names.loci.assign(1, "");
-    r.names.alleles.assign(1, {});
-  }
+  CountTableReader reader(in);
+  if (!reader.read()) return reader.fault();
+  ReadOutcome r = streamOutcome(reader.builder(), sink);
+  if (r.ok) r.notes = std::move(reader.notes());
   return r;
 }

@@ -27,31 +27,35 @@ void LocusReview::population(int32_t number, const std::string& name) {
   populations_[static_cast<size_t>(number)] = name;
 }
 
-void LocusReview::add(Kind kind, std::string words) {
-  if (++counts_[kind] <= kListed) listed_.emplace_back(kind, std::move(words));
-}
+bool LocusReview::listing(Kind kind) { return ++counts_[kind] <= kListed; }
 
 std::string LocusReview::locus(const LocusView& v) {
-  const std::string locus(v.name);
-  if (v.alleles == 1)
-    add(OneAllele, "locus " + locus + " has one allele: it says nothing about theta");
-  if (v.alleles == 0) add(NoCopy, "locus " + locus + " has no copy at all");
+  // The words are made only for the warnings listed: a file may have
+  // millions of loci, each with thousands of populations to warn of.
+  const std::string_view locus = v.name;
+  if (v.alleles == 1 && listing(OneAllele))
+    listed_.emplace_back(OneAllele, "locus " + std::string(locus) +
+                                        " has one allele: it says nothing about theta");
+  if (v.alleles == 0 && listing(NoCopy))
+    listed_.emplace_back(NoCopy, "locus " + std::string(locus) + " has no copy at all");
   if (v.alleles > 0) {
     for (int32_t p = 1; p < static_cast<int32_t>(populations_.size()); ++p) {
       int64_t copies = 0;
       if (p <= v.populations)
-        for (int32_t a = 0; a < v.alleles; ++a)
+        for (int32_t a = 0; a < v.alleles && copies == 0; ++a)
           copies += v.counts[static_cast<size_t>(a) * static_cast<size_t>(v.populations) +
                              static_cast<size_t>(p - 1)];
-      if (copies == 0)
-        add(EmptyPopulation, "population " + populations_[static_cast<size_t>(p)] +
-                                 " has no copy at locus " + locus);
+      if (copies == 0 && listing(EmptyPopulation))
+        listed_.emplace_back(EmptyPopulation, "population " + populations_[static_cast<size_t>(p)] +
+                                                  " has no copy at locus " + std::string(locus));
     }
   }
   for (int32_t a = 0; a < v.alleles && v.alleleNames; ++a)
-    if (looksMissing(v.alleleNames[a]))
-      add(MissingLike, "allele " + std::string(v.alleleNames[a]) + " at locus " + locus +
-                           " is counted as an allele: if it marks missing data, declare it");
+    if (looksMissing(v.alleleNames[a]) && listing(MissingLike))
+      listed_.emplace_back(MissingLike, "allele " + std::string(v.alleleNames[a]) + " at locus " +
+                                            std::string(locus) +
+                                            " is counted as an allele: if it marks missing "
+                                            "data, declare it");
   return {};
 }
 
@@ -65,7 +69,10 @@ std::vector<std::string> LocusReview::warnings(bool missingDeclared) const {
   };
   more(OneAllele, "one allele: they say nothing about theta");
   more(NoCopy, "no copy at all");
-  more(EmptyPopulation, "a population with no copy");
+  // Counted by population and locus, as they are listed.
+  if (const int64_t n = counts_[EmptyPopulation] - kListed; n > 0)
+    all.push_back(std::to_string(n) + (n == 1 ? " more population has" : " more populations have") +
+                  " no copy at a locus (counted once per locus)");
   more(MissingLike, "an allele named like a missing code counted as an allele");
   return all;
 }

@@ -41,7 +41,8 @@ class LocusReview : public LocusSink {
 
  private:
   enum Kind { OneAllele, NoCopy, EmptyPopulation, MissingLike, Kinds };
-  void add(Kind kind, std::string words);
+  // Counts one warning of `kind`; true while it is among those listed.
+  bool listing(Kind kind);
 
   std::vector<std::string> populations_{""};
   std::vector<std::pair<Kind, std::string>> listed_;

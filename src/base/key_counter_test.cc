@@ -1,7 +1,7 @@
-// Tests of the key counter under the histograms: counts past 32 bits held
-// whole beside the table, through growth and merging, and the same counts
-// whatever the order of the additions.
-#include "estimate/count_histogram.h"
+// Tests of the key counter: counts past 32 bits held whole beside the
+// table, through growth and merging, and the same counts whatever the order
+// of the additions.
+#include "base/key_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +35,15 @@ TEST(KeyCounter, CountsOfEverySizeAddUpExactly) {
   using Counts = std::vector<std::pair<uint64_t, uint64_t>>;
   EXPECT_EQ(got, Counts(want.begin(), want.end()));
   EXPECT_EQ(k.size(), want.size());
+  for (const auto& [key, n] : want) ASSERT_EQ(k.count(key), n) << key;
+  EXPECT_EQ(k.count(uint64_t{9} << 32), 0u);
   // Reserving, as a summary read back does, keeps every count.
   k.reserve(k.size() * 4);
   EXPECT_EQ(k.sorted(), got);
   k.clear();
   EXPECT_TRUE(k.empty());
   EXPECT_TRUE(k.sorted().empty());
+  EXPECT_EQ(k.count(1), 0u);
 }
 
 }  // namespace
