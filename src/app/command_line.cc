@@ -119,7 +119,8 @@ std::string standardOutput(const EstimateRequest& r, const std::vector<ResultRow
   std::string s;
   for (const std::string& name : tablesOf(r)) {
     if (name == "notes") continue;  // on standard error already
-    s += (s.empty() ? "" : "\n") + rendered(tableNamed(name, rows, r.asked), rows, r.type);
+    const std::string t = rendered(tableNamed(name, rows, r.asked), rows, r.type);
+    if (!t.empty()) s += (s.empty() ? "" : "\n") + t;
   }
   return s;
 }

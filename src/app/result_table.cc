@@ -155,10 +155,11 @@ std::string textTable(const ResultTable& table) {
 std::string pairwiseMatrixText(const std::vector<ResultRow>& rows) {
   std::string s;
   for (const ResultRow& r : rows) {
-    if (r.populationNames.empty()) continue;
     // F of each pair below the diagonal; "." where a pair has no estimate
-    // (its status says why in the TSV and JSON).
+    // (its status says why in the TSV and JSON).  A file whose pairs could
+    // not be estimated at all (its message says why) has no matrix.
     const size_t n = r.populationNames.size();
+    if (n < 2 || r.pairwise.size() != n * (n - 1) / 2) continue;
     std::vector<std::vector<std::string>> cells(n + 1, std::vector<std::string>(n + 1));
     cells[0][0] = escapeText(r.file) + ": F";
     for (size_t i = 0; i < n; ++i) {

@@ -5,6 +5,8 @@
 #include <new>
 #include <numeric>
 
+#include "base/memory.h"
+
 SummaryBuilder::SummaryBuilder(DataSummary& into, SummaryPlan plan)
     : s_(into), plan_(std::move(plan)) {
   s_.unitSize = plan_.unitSize;
@@ -15,18 +17,21 @@ void SummaryBuilder::population(int32_t number, const std::string& name) {
   if (static_cast<size_t>(number) >= s_.populations.size())
     s_.populations.resize(static_cast<size_t>(number) + 1);
   s_.populations[static_cast<size_t>(number)] = name;
-  if (s_.pairsKept) {
-    // Pairs that memory cannot hold are given up, the rest of the
-    // statistics kept.
-    const int32_t n = s_.npops();
-    try {
-      s_.pairs.resize(static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2);
-    } catch (const std::bad_alloc&) {
-      s_.pairs = {};
-      s_.pairsKept = false;
-      s_.pairsLost = true;
-    }
-  }
+}
+
+void SummaryBuilder::sizePairs() {
+  const int32_t n = s_.npops();
+  const size_t pairs = static_cast<size_t>(n) * static_cast<size_t>(std::max(n - 1, 0)) / 2;
+  if (pairs == s_.pairs.size()) return;
+  // A population named after loci came: what is held back goes first, and
+  // is held again for the new number of pairs.
+  for (size_t i = 0; i < heldCount_.size(); ++i) flushPair(i);
+  held_ = {};
+  heldCount_ = {};
+  // Empty tables alone past the memory the process may hold are given up
+  // now rather than after growing towards it.
+  if (pairs > memoryCeiling() / sizeof(CountHistogram)) throw std::bad_alloc();
+  s_.pairs.resize(pairs);
 }
 
 void SummaryBuilder::chromosome(int32_t number, const std::string& name, int64_t length) {
@@ -58,6 +63,7 @@ void SummaryBuilder::flushPair(size_t i) {
 void SummaryBuilder::finish() {
   if (!s_.pairsKept) return;
   try {
+    sizePairs();
     for (size_t i = 0; i < heldCount_.size(); ++i) flushPair(i);
   } catch (const std::bad_alloc&) {
     losePairs();
@@ -69,6 +75,7 @@ std::string SummaryBuilder::locus(const LocusView& locus) {
     s_.whole.addLocus(locus);
     if (s_.pairsKept) {
       try {
+        sizePairs();
         // The plan's terms held in all (16 MiB by default), at least 64 a
         // pair; with more pairs than 2^15, each site's terms are added at
         // once.

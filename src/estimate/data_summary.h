@@ -78,6 +78,10 @@ class SummaryBuilder : public LocusSink {
   void finish();
 
  private:
+  // Sizes the pairs' tables to the populations named so far; throws
+  // std::bad_alloc when memory cannot hold them.  The pairs' tables are
+  // made when the first locus comes, once the populations are known.
+  void sizePairs();
   // Adds pair i's held-back terms to its histogram.
   void flushPair(size_t i);
   void losePairs();

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/cores.h"
+#include "base/memory.h"
 #include "estimate/fast_estimate.h"
 #include "estimate/fast_score.h"
 #include "estimate/fast_search.h"
@@ -79,6 +80,7 @@ std::vector<PairEstimate> pairwiseEstimates(const SampleData& d, WorkProgress* p
                                std::to_string(pairs) + " pairs)";
   double hint = 0;
   try {
+    if (pairs > memoryCeiling() / sizeof(PairEstimate)) throw std::bad_alloc();
     out.reserve(pairs);
     for (int32_t p1 = 1; p1 <= d.npops; ++p1)
       for (int32_t p2 = p1 + 1; p2 <= d.npops; ++p2) out.push_back(PairEstimate{p1, p2, {}});

@@ -435,6 +435,17 @@ void writeFiles(const Case& c, const fs::path& dir) {
     out << f.contents;
     for (const auto& [text, count] : f.appended) {
       if (text.empty()) continue;
+      const size_t at = text.find("{n}");
+      if (at != std::string::npos) {
+        // Each repetition with its number, from 1.
+        for (uint64_t i = 1; i <= count; ++i) {
+          std::string t = text;
+          for (size_t k = at; k != std::string::npos; k = t.find("{n}", k))
+            t.replace(k, 3, std::to_string(i));
+          out << t;
+        }
+        continue;
+      }
       uint64_t perPiece = std::max<uint64_t>(1, (1 << 20) / text.size());
       std::string piece;
       for (uint64_t i = 0; i < std::min(perPiece, count); ++i) piece += text;
