@@ -1,6 +1,8 @@
 // Parsing a text VCF's records ahead on several threads; see the header.
 #include "input/vcf_parse_ahead.h"
 
+#include "input/vcf_trim.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -87,14 +89,12 @@ bool VcfParseAhead::start(bcf_hdr_t* hdr, int workers, LineSource source) {
 }
 
 void VcfParseAhead::parseSlot(Slot& s, bcf_hdr_t* hdr, bool watch) {
-  s.columns = 1 + static_cast<uint64_t>(std::count(s.text.s, s.text.s + s.text.l, '\t'));
-  s.scratch.l = 0;
-  if (kputsn(s.text.s, s.text.l, &s.scratch) < 0) {
-    s.status = kUnreadable;
-    return;
-  }
   const uint64_t before = watch ? headerSize(hdr) : 0;
-  const int r = vcf_parse(&s.scratch, hdr, s.rec);
+  int fast = -1;
+  const int r = parseRecord(s.text.s, s.text.l, hdr, s.rec, &s.scratch, &s.gt, &s.gtCapacity, &fast);
+  // Genotypes read apart are one column per sample, counted already.
+  s.columns = fast >= 0 ? 9 + static_cast<uint64_t>(bcf_hdr_nsamples(hdr))
+                        : 1 + static_cast<uint64_t>(std::count(s.text.s, s.text.s + s.text.l, '\t'));
   if (watch && headerSize(hdr) != before) {
     s.status = kHeaderGrew;
     return;
@@ -104,7 +104,8 @@ void VcfParseAhead::parseSlot(Slot& s, bcf_hdr_t* hdr, bool watch) {
     return;
   }
   bcf_unpack(s.rec, BCF_UN_STR | BCF_UN_FLT);
-  s.ngt = bcf_get_genotypes(hdr, s.rec, &s.gt, &s.gtCapacity);
+  s.ngt = fast >= 0 ? fast : bcf_get_genotypes(hdr, s.rec, &s.gt, &s.gtCapacity);
+  s.samples = fast >= 0 ? bcf_hdr_nsamples(hdr) : static_cast<int>(s.rec->n_sample);
   s.status = kRecord;
 }
 
@@ -185,6 +186,7 @@ int VcfParseAhead::next() {
           last_.line = s.line;
           last_.columns = s.columns;
           last_.rec = s.rec;
+          last_.samples = s.samples;
         }
         return s.status;
       }

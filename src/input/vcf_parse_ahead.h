@@ -68,6 +68,9 @@ class VcfParseAhead {
     gt = cur_->gt;
     return cur_->ngt;
   }
+  // The samples the genotypes are of (the header's, when the record was
+  // read; htslib's record holds none when its genotypes were read apart).
+  int samples() const { return cur_->samples; }
   uint64_t line() const { return cur_->line; }
   // The columns of the record's line as written.
   uint64_t columns() const { return cur_->columns; }
@@ -82,6 +85,7 @@ class VcfParseAhead {
     int32_t* gt = nullptr;
     int gtCapacity = 0;
     int ngt = 0;
+    int samples = 0;
     int status = kEnd;
     uint64_t line = 0;
     uint64_t columns = 0;

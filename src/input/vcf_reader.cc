@@ -44,6 +44,7 @@
 #include "input/locus_sink.h"
 #include "input/population_map.h"
 #include "input/vcf_parse_ahead.h"
+#include "input/vcf_trim.h"
 
 namespace {
 
@@ -234,6 +235,8 @@ class VcfFile {
     ahead_.reset();  // its threads stop first
     std::free(values_);
     std::free(line_.s);
+    std::free(parsed_.s);
+    std::free(fastGt_);
     if (itr_) hts_itr_destroy(itr_);
     if (tbx_) tbx_destroy(tbx_);
     if (idx_) hts_idx_destroy(idx_);
@@ -459,8 +462,20 @@ class VcfFile {
   // The genotypes of the current site into `gt`: the count of values, the
   // same number for each sample (padded with bcf_int32_vector_end), or < 0
   // as bcf_get_genotypes gives when there are none.
+  // The samples genotypes() is of: the header's when a text record's
+  // genotypes were read apart from htslib's parse, else the record's.
+  int recordSamples() {
+    if (ahead_) return ahead_->samples();
+    if (text_ && fastCount_ >= 0) return samples();
+    return static_cast<int>(record()->n_sample);
+  }
+
   int genotypes(const int32_t*& gt) {
     if (ahead_) return ahead_->genotypes(gt);
+    if (text_ && fastCount_ >= 0) {
+      gt = fastGt_;
+      return fastCount_;
+    }
     const int n = bcf_get_genotypes(hdr_, rec_, &values_, &nValues_);
     gt = values_;
     return n;
@@ -518,13 +533,18 @@ class VcfFile {
     return 1;
   }
 
-  // Parses line_ into the record, first counting its columns and checking
-  // its counts as written (htslib's parse changes the line).
+  // Parses line_ into the record, checking its counts as written and
+  // counting its columns.
   int parseLine() {
     if (line_.l > kMaxLineLength) return -2;
-    columns_ = 1 + static_cast<uint64_t>(std::count(line_.s, line_.s + line_.l, '\t'));
     if (!wholeTags_.empty()) checkCounts();
-    return vcf_parse(&line_, hdr_, rec_) == 0 ? 1 : -1;
+    const int r =
+        parseRecord(line_.s, line_.l, hdr_, rec_, &parsed_, &fastGt_, &fastRoom_, &fastCount_);
+    // Genotypes read apart are one column per sample, counted already.
+    columns_ = fastCount_ >= 0
+                   ? 9 + static_cast<uint64_t>(samples())
+                   : 1 + static_cast<uint64_t>(std::count(line_.s, line_.s + line_.l, '\t'));
+    return r == 0 ? 1 : -1;
   }
 
   // Finds the first count among wholeTags_ in the INFO column of line_ that
@@ -776,6 +796,12 @@ class VcfFile {
   hts_itr_t* itr_ = nullptr;
   bool byStart_ = false;  // a region holds the records that start in it
   kstring_t line_ = KS_INITIALIZE;
+  kstring_t parsed_ = KS_INITIALIZE;  // line_ as htslib parses it (cut to GT)
+  // The genotypes of a text record read apart from htslib's parse, and
+  // their count (-1: htslib's record holds them).
+  int32_t* fastGt_ = nullptr;
+  int fastRoom_ = 0;
+  int fastCount_ = -1;
   std::vector<char> chunk_;  // a text file's bytes after those taken
   size_t chunkAt_ = 0, chunkEnd_ = 0;
   bool tooLong_ = false;
@@ -1206,7 +1232,7 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
     const int32_t* gt = nullptr;
     const int n = file.genotypes(gt);
     if (n == -1 || n == -3) return loop.siteFault(" has no GT field");
-    if (n <= 0 || n % ns != 0 || static_cast<int>(rec->n_sample) != ns)
+    if (n <= 0 || n % ns != 0 || file.recordSamples() != ns)
       return loop.siteFault(": its GT field could not be read");
     const int width = n / ns;
     const uint32_t nAllele = rec->n_allele;

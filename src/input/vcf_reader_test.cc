@@ -518,6 +518,58 @@ TEST(VcfEncodings, PlainBgzippedAndBcfGiveTheSameCounts) {
   }
 }
 
+// Fields after the genotype (depths, likelihoods) are not read: with
+// them, or with one that is not what its header declares, the counts are
+// those of the genotypes alone, from the start as through an index, on one
+// thread or two.
+TEST(VcfEncodings, FieldsAfterTheGenotypeAreNotRead) {
+  std::string text = kThreeSites;
+  text.insert(text.find("##FORMAT"),
+              "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"Depth\">\n"
+              "##FORMAT=<ID=PL,Number=G,Type=Integer,Description=\"Likelihoods\">\n");
+  size_t at = text.find("\nchr1\t100");
+  const std::string head = text.substr(0, at + 1);
+  std::string records = text.substr(at + 1), wide;
+  for (size_t from = 0, end; (end = records.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = records.substr(from, end - from);
+    line.replace(line.find("\tGT\t"), 4, "\tGT:DP:PL\t");
+    std::string cut;
+    int column = 0;
+    for (const char ch : line) {
+      if (ch == '\t' && ++column > 9) cut += column == 12 ? ":x:0,a" : ":7:0,3,9";
+      cut += ch;
+    }
+    wide += cut + ":3\n";  // the last sample has more fields than FORMAT
+  }
+  TempFile plain(head + wide), gz(""), map(kTwoPops);
+  // Compressed as it is written (htslib's own reading would refuse the x).
+  BGZF* z = bgzf_open(gz.path.c_str(), "w");
+  ASSERT_NE(z, nullptr);
+  ASSERT_EQ(bgzf_write(z, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(bgzf_write(z, wide.data(), wide.size()), static_cast<ssize_t>(wide.size()));
+  ASSERT_EQ(bgzf_close(z), 0);
+  ASSERT_EQ(tbx_index_build(gz.path.c_str(), 0, &tbx_conf_vcf), 0);
+  for (const std::string* path : {&plain.path, &gz.path}) {
+    for (int threads : {1, 2}) {
+      VcfOptions o;
+      o.popmap = map.path;
+      o.threads = threads;
+      Record rec;
+      const ReadOutcome r = readVcf(path->c_str(), o, *rec);
+      ASSERT_TRUE(r.ok) << faultText(r);
+      EXPECT_EQ(dump(r, *rec), kAllThree) << *path << ", threads " << threads;
+    }
+  }
+  VcfOptions o;
+  o.popmap = map.path;
+  o.region = "chr1:150-250";
+  o.regionGiven = true;
+  Record rec;
+  const ReadOutcome r = readVcf(gz.path.c_str(), o, *rec);
+  ASSERT_TRUE(r.ok) << faultText(r);
+  EXPECT_EQ(dump(r, *rec), "chr1:200 G,T pop1=3,1 pop2=1,3\n");
+}
+
 TEST(VcfRegion, ReadsOnlyTheRegionThroughEachKindOfIndex) {
   TempFile text(kThreeSites), tbi(""), csi(""), bcfFile(""), map(kTwoPops);
   encode(text.path, tbi.path, "wz");
