@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -62,9 +63,11 @@ VcfParseAhead::~VcfParseAhead() {
   for (bcf_hdr_t* h : copies_) bcf_hdr_destroy(h);
 }
 
-bool VcfParseAhead::start(bcf_hdr_t* hdr, int workers, LineSource source) {
+bool VcfParseAhead::start(bcf_hdr_t* hdr, int workers, LineSource source,
+                          const TallyPlan* plan) {
   if (workers < 1) return false;
   hdr_ = hdr;
+  plan_ = plan;
   source_ = std::move(source);
   for (int k = 0; k <= workers; ++k) {
     bcf_hdr_t* copy = bcf_hdr_dup(hdr);
@@ -88,7 +91,8 @@ bool VcfParseAhead::start(bcf_hdr_t* hdr, int workers, LineSource source) {
   return !threads_.empty();
 }
 
-void VcfParseAhead::parseSlot(Slot& s, bcf_hdr_t* hdr, bool watch) {
+void VcfParseAhead::parseSlot(Slot& s, bcf_hdr_t* hdr, bool watch) const {
+  s.tallied = false;
   const uint64_t before = watch ? headerSize(hdr) : 0;
   int fast = -1;
   const int r = parseRecord(s.text.s, s.text.l, hdr, s.rec, &s.scratch, &s.gt, &s.gtCapacity, &fast);
@@ -107,9 +111,18 @@ void VcfParseAhead::parseSlot(Slot& s, bcf_hdr_t* hdr, bool watch) {
   s.ngt = fast >= 0 ? fast : bcf_get_genotypes(hdr, s.rec, &s.gt, &s.gtCapacity);
   s.samples = fast >= 0 ? bcf_hdr_nsamples(hdr) : static_cast<int>(s.rec->n_sample);
   s.status = kRecord;
+  const int ns = bcf_hdr_nsamples(hdr);
+  if (plan_ && ns > 0 && s.samples == ns && s.ngt > 0 && s.ngt % ns == 0) {
+    try {
+      tallyGenotypes(s.gt, ns, s.ngt / ns, s.rec->n_allele, *plan_, s.tally);
+      s.tallied = true;
+    } catch (const std::bad_alloc&) {
+      // Counted again by the caller, whose thread may report it.
+    }
+  }
 }
 
-void VcfParseAhead::parseBatch(Batch& b, bcf_hdr_t* hdr, bool watch) {
+void VcfParseAhead::parseBatch(Batch& b, bcf_hdr_t* hdr, bool watch) const {
   for (size_t k = 0; k < b.count; ++k) {
     Slot& s = b.slots[k];
     if (s.status != kPending) continue;

@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "input/genotype_tally.h"
+
 class VcfParseAhead {
  public:
   // What gives the lines of the records, called on the calling thread
@@ -52,7 +54,9 @@ class VcfParseAhead {
   // nothing started, when a copy of the header does not number its
   // contigs, tags and samples as `hdr` does, or no thread could start: the
   // caller then reads on its own.
-  bool start(bcf_hdr_t* hdr, int workers, LineSource source);
+  // With `plan`, each record's genotypes are also counted where it is
+  // parsed (see tally()); the plan must outlive the reading.
+  bool start(bcf_hdr_t* hdr, int workers, LineSource source, const TallyPlan* plan = nullptr);
 
   // The next record in file order: 1 when there is one (record(),
   // genotypes(), line() and columns() describe it until the next call),
@@ -71,6 +75,10 @@ class VcfParseAhead {
   // The samples the genotypes are of (the header's, when the record was
   // read; htslib's record holds none when its genotypes were read apart).
   int samples() const { return cur_->samples; }
+  // The record's genotypes counted by the plan given to start(), or null
+  // when they were not (no plan, genotypes that could not be read, or
+  // memory short on the thread that parsed it).
+  const GenotypeTally* tally() const { return cur_->tallied ? &cur_->tally : nullptr; }
   uint64_t line() const { return cur_->line; }
   // The columns of the record's line as written.
   uint64_t columns() const { return cur_->columns; }
@@ -86,6 +94,8 @@ class VcfParseAhead {
     int gtCapacity = 0;
     int ngt = 0;
     int samples = 0;
+    GenotypeTally tally;
+    bool tallied = false;
     int status = kEnd;
     uint64_t line = 0;
     uint64_t columns = 0;
@@ -99,8 +109,8 @@ class VcfParseAhead {
 
   // Parses every pending slot of `b` with `hdr`.  With `watch`, a record
   // that makes the header grow is marked so and parsed again later.
-  static void parseBatch(Batch& b, bcf_hdr_t* hdr, bool watch);
-  static void parseSlot(Slot& s, bcf_hdr_t* hdr, bool watch);
+  void parseBatch(Batch& b, bcf_hdr_t* hdr, bool watch) const;
+  void parseSlot(Slot& s, bcf_hdr_t* hdr, bool watch) const;
   // Fills the free batches with lines from the source, until the source
   // ends; called on the calling thread.
   void fill();
@@ -108,6 +118,7 @@ class VcfParseAhead {
   Batch* firstFilled();
 
   bcf_hdr_t* hdr_ = nullptr;                // the caller's
+  const TallyPlan* plan_ = nullptr;         // counts genotypes as they are parsed
   std::vector<bcf_hdr_t*> copies_;          // [0]: the calling thread's, then a worker's each
   LineSource source_;
   std::vector<Batch> ring_;

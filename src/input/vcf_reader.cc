@@ -43,6 +43,7 @@
 #include "input/line_reader.h"
 #include "input/locus_sink.h"
 #include "input/population_map.h"
+#include "input/genotype_tally.h"
 #include "input/vcf_parse_ahead.h"
 #include "input/vcf_trim.h"
 
@@ -336,8 +337,15 @@ class VcfFile {
   // From here on, parses the records of a text file read from its start on
   // the threads asked for, ahead of next().  Kept to one thread for a file
   // read through its index, and for counts read from INFO as written.
-  void parseAhead() {
+  // With `plan`, the threads count each record's genotypes too (a copy of
+  // the plan is kept: they may parse ahead after the caller has stopped).
+  void parseAhead(const TallyPlan* plan = nullptr) {
     if (!text_ || indexed_ || threads_ < 2 || !wholeTags_.empty()) return;
+    if (plan) {
+      planPopOf_ = *plan->popOf;
+      plan_ = TallyPlan{&planPopOf_, plan->npops};
+      plan = &plan_;
+    }
     auto ahead = std::make_unique<VcfParseAhead>();
     const bool started = ahead->start(hdr_, threads_ - 1, [this](kstring_t& into, uint64_t& line) {
       for (;;) {
@@ -347,7 +355,7 @@ class VcfFile {
         if (r != 1) return r;
         if (into.l > 0) return 1;  // a blank line holds no site
       }
-    });
+    }, plan);
     if (started) ahead_ = std::move(ahead);
   }
 
@@ -479,6 +487,16 @@ class VcfFile {
     const int n = bcf_get_genotypes(hdr_, rec_, &values_, &nValues_);
     gt = values_;
     return n;
+  }
+
+  // The current site's genotypes (`gt`, `width` values a sample, as
+  // genotypes() gives them) counted by `plan`: where the record was
+  // parsed when it was counted there, else now.  May throw std::bad_alloc.
+  const GenotypeTally& tally(const int32_t* gt, int width, const TallyPlan& plan) {
+    if (ahead_)
+      if (const GenotypeTally* t = ahead_->tally()) return *t;
+    tallyGenotypes(gt, samples(), width, record()->n_allele, plan, tally_);
+    return tally_;
   }
 
   // The integer values of INFO `tag` at the current site; < 0 as
@@ -802,6 +820,9 @@ class VcfFile {
   int32_t* fastGt_ = nullptr;
   int fastRoom_ = 0;
   int fastCount_ = -1;
+  GenotypeTally tally_;  // the current site's, when counted here
+  std::vector<int32_t> planPopOf_;  // what the threads count genotypes by
+  TallyPlan plan_;
   std::vector<char> chunk_;  // a text file's bytes after those taken
   size_t chunkAt_ = 0, chunkEnd_ = 0;
   bool tooLong_ = false;
@@ -1221,7 +1242,9 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
   std::vector<uint8_t> noted(static_cast<size_t>(ns), 0);
   int32_t ploidyRid = -2;
   bool free = false;  // the current chromosome's ploidy is free
-  file.parseAhead();
+  const TallyPlan plan{&popOf, loop.npops};
+  const size_t npops = static_cast<size_t>(loop.npops);
+  file.parseAhead(&plan);
   for (;;) {
     const int got = file.next();
     if (got == 0) break;
@@ -1236,26 +1259,15 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
       return loop.siteFault(": its GT field could not be read");
     const int width = n / ns;
     const uint32_t nAllele = rec->n_allele;
+    const GenotypeTally& t = file.tally(gt, width, plan);
     int by = loop.declaredTest();
     if (by == kReasons && (loop.options.minMaf > 0 || loop.options.maxMissingGiven)) {
       // The kept samples' copies, for the tests of frequency and missingness;
       // alleles beyond those declared are left to the count below to refuse.
-      if (loop.tally.size() < nAllele) loop.tally.resize(nAllele);
-      std::fill(loop.tally.begin(), loop.tally.begin() + nAllele, 0);
-      int64_t missing = 0, copies = 0;
-      for (int s = 0; s < ns; ++s) {
-        if (popOf[static_cast<size_t>(s)] == 0) continue;
-        const int32_t* g = gt + static_cast<ptrdiff_t>(s) * width;
-        for (int k = 0; k < width && g[k] != bcf_int32_vector_end; ++k) {
-          ++copies;
-          if (g[k] < 2) {
-            ++missing;
-          } else if (static_cast<uint32_t>(g[k] >> 1) - 1 < nAllele) {
-            ++loop.tally[static_cast<uint32_t>(g[k] >> 1) - 1];
-          }
-        }
-      }
-      by = loop.copiesTest(loop.tally.data(), nAllele, missing, copies);
+      loop.tally.assign(t.order.size(), 0);
+      for (size_t r = 0; r < t.order.size(); ++r)
+        for (size_t p = 0; p < npops; ++p) loop.tally[r] += t.counts[r * npops + p];
+      by = loop.copiesTest(loop.tally.data(), t.order.size(), t.missing, t.total);
     }
     if (by != kReasons) {
       ++loop.leftOut[by];
@@ -1265,28 +1277,21 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
       ploidyRid = rec->rid;
       free = freePloidy(bcf_seqname_safe(file.header(), rec));
     }
-    loop.startSite(nAllele);
+    // Samples in file order: the first fault is that of the first sample
+    // at fault, as each sample's ploidy is checked against its sites before.
     for (int s = 0; s < ns; ++s) {
       const int32_t p = popOf[static_cast<size_t>(s)];
       if (p == 0) continue;
-      const int32_t* g = gt + static_cast<ptrdiff_t>(s) * width;
-      int k = 0, called = 0;
-      for (; k < width; ++k) {
-        const int32_t v = g[k];
-        if (v == bcf_int32_vector_end) break;
-        if (v < 2) continue;  // a missing copy: "." (0 or 1 with phasing), or missing as a number
-        const uint32_t a = static_cast<uint32_t>(v >> 1) - 1;
-        if (a >= nAllele)
+      if (s == t.bad) {
+        if (t.badIsAllele)
           return loop.siteFault(": sample " + std::string(file.sample(s)) + " calls allele " +
-                                std::to_string(a) + ", but the site has " +
+                                std::to_string(t.badAllele) + ", but the site has " +
                                 std::to_string(nAllele) + " alleles");
-        ++called;
-        ++loop.row(a)[p - 1];
-      }
-      if (k > 2)
         return loop.siteFault(": sample " + std::string(file.sample(s)) + " has " +
-                              std::to_string(k) +
+                              std::to_string(t.badCopies) +
                               " copies; only haploid and diploid genotypes are read");
+      }
+      const int k = t.copies[static_cast<size_t>(s)];
       // Each sample's ploidy, for the summary, is the one of the first site.
       if (loop.sites == 0) loop.individual(p, k == 0 ? 1 : k);
       // A genotype cut short ("0/0" become "0") would turn a diploid sample
@@ -1294,10 +1299,11 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
       // called genotype, except on X, Y and the mitochondrion, where a
       // difference is only noted.  A genotype with no copy called says
       // nothing of the ploidy ("." stands for a missing diploid call too).
-      if (called == 0) continue;
+      if (t.calledCopies[static_cast<size_t>(s)] == 0) continue;
       uint8_t& first = ploidy.copies[static_cast<size_t>(s)];
+      if (first == k) continue;
       if (free) {
-        if (first != 0 && first != k && !noted[static_cast<size_t>(s)]) {
+        if (first != 0 && !noted[static_cast<size_t>(s)]) {
           noted[static_cast<size_t>(s)] = 1;
           if (ploidy.differing++ == 0) {
             ploidy.firstSample = file.sample(s);
@@ -1308,13 +1314,16 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
         }
       } else if (first == 0) {
         first = static_cast<uint8_t>(k);
-      } else if (first != k) {
+      } else {
         return loop.siteFault(": sample " + std::string(file.sample(s)) + " has " +
                               copiesWords(k) + ", but " + copiesWords(first) +
                               " at the sites before; its ploidy may change only on "
                               "chromosomes X, Y and MT");
       }
     }
+    loop.startSite(nAllele);
+    for (size_t r = 0; r < t.order.size(); ++r)
+      std::copy_n(t.counts.data() + r * npops, npops, loop.row(static_cast<uint32_t>(t.order[r])));
     if (Fault f = loop.addLocus()) return f;
     ++loop.sites;
   }

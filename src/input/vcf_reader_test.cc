@@ -321,6 +321,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "site chr1:300: sample ind4 has 1 copy, but 2 copies at the sites before; "
                       "its ploidy may change only on chromosomes X, Y and MT",
                       7},
+        // Of several samples at fault, the first in the file is named;
+        // within one, an allele beyond those declared comes first.
+        SiteFaultCase{"FirstSampleAtFault",
+                      std::string(kGood) + "chr1\t300\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0\t0/5\t0/0/1\n",
+                      "site chr1:300: sample ind2 has 1 copy, but 2 copies at the sites before; "
+                      "its ploidy may change only on chromosomes X, Y and MT",
+                      7},
+        SiteFaultCase{"FirstSampleAtFaultCallsBeyond",
+                      std::string(kGood) + "chr1\t300\t.\tA\tC\t.\t.\t.\tGT\t0/1\t0/0\t0/1/5\t0\n",
+                      "site chr1:300: sample ind3 calls allele 5, but the site has 2 alleles", 7},
         SiteFaultCase{"HaploidBecomesDiploid",
                       "chr1\t5\t.\tA\tC\t.\t.\t.\tGT\t1\t0\t.\t1\n"
                       "chr1\t6\t.\tA\tC\t.\t.\t.\tGT\t1\t0\t0/1\t1/1\n",
