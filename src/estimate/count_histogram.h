@@ -93,6 +93,7 @@ class CountHistogram {
   // two populations.
   void pairCounts(const LocusView& locus, int32_t p1, int32_t p2);
   std::vector<float> freq_;    // working space: one locus's frequencies
+  std::vector<int64_t> copies_, sampleCopies_;  // working space: one locus's terms
   std::vector<int64_t> pair_;  // working space: a pair's counts
 };
 

@@ -1277,9 +1277,21 @@ Fault readGenotypes(SiteLoop& loop, const std::vector<int32_t>& popOf,
       ploidyRid = rec->rid;
       free = freePloidy(bcf_seqname_safe(file.header(), rec));
     }
-    // Samples in file order: the first fault is that of the first sample
-    // at fault, as each sample's ploidy is checked against its sites before.
-    for (int s = 0; s < ns; ++s) {
+    // Most sites: every sample with a called copy has the copies it had at
+    // the sites before, which one pass without branches tells.
+    bool same = t.bad < 0 && loop.sites > 0 && !free;
+    if (same) {
+      const uint8_t* here = t.calledCopies.data();
+      const uint8_t* before = ploidy.copies.data();
+      unsigned differ = 0;
+      for (int s = 0; s < ns; ++s)
+        differ |= static_cast<unsigned>(here[s] != 0) & static_cast<unsigned>(here[s] != before[s]);
+      same = differ == 0;
+    }
+    // Else samples in file order: the first fault is that of the first
+    // sample at fault, as each sample's ploidy is checked against its
+    // sites before.
+    for (int s = 0; !same && s < ns; ++s) {
       const int32_t p = popOf[static_cast<size_t>(s)];
       if (p == 0) continue;
       if (s == t.bad) {
