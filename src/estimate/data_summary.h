@@ -11,10 +11,13 @@
 // `vurn summarize` are this, and several add up into one.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "estimate/count_histogram.h"
@@ -70,6 +73,9 @@ struct SummaryPlan {
 class SummaryBuilder : public LocusSink {
  public:
   SummaryBuilder(DataSummary& into, SummaryPlan plan);
+  ~SummaryBuilder() override;
+  SummaryBuilder(const SummaryBuilder&) = delete;
+  SummaryBuilder& operator=(const SummaryBuilder&) = delete;
   void population(int32_t number, const std::string& name) override;
   void chromosome(int32_t number, const std::string& name, int64_t length) override;
   std::string locus(const LocusView& locus) override;
@@ -82,8 +88,28 @@ class SummaryBuilder : public LocusSink {
   // std::bad_alloc when memory cannot hold them.  The pairs' tables are
   // made when the first locus comes, once the populations are known.
   void sizePairs();
+  // What adding pairs' terms works with, one per thread that adds them.
+  struct PairScratch {
+    std::vector<uint64_t> terms;  // one pair's terms at one locus
+    // The held sample terms of one pair below kSmallCopies, by copies,
+    // and those seen (see flushPair).
+    std::vector<uint64_t> small;
+    std::vector<uint32_t> touched;
+  };
   // Adds pair i's held-back terms to its histogram.
-  void flushPair(size_t i);
+  void flushPair(size_t i, PairScratch& scratch);
+  // Holds the terms of `locus` for the pairs (p1, p2) with p2 in
+  // [from, to), adding those of a pair whose room is full.
+  void holdPairs(const LocusView& locus, int32_t from, int32_t to, PairScratch& scratch);
+  // With more than one core, a helper thread takes the pairs of p2 from
+  // helperFrom_ on (about half of them), the loci handed to it in batches;
+  // startHelper starts it once the pairs are held, stopHelper waits until it
+  // has added every locus handed to it and ends it.  False from
+  // stopHelper when memory failed on the helper's side.
+  void startHelper();
+  bool stopHelper();
+  void handToHelper(const LocusView& locus);
+  void helperLoop();
   void losePairs();
 
   DataSummary& s_;
@@ -93,7 +119,27 @@ class SummaryBuilder : public LocusSink {
   std::vector<uint64_t> held_;
   std::vector<uint32_t> heldCount_;
   size_t pairRoom_ = 0;
-  std::vector<uint64_t> terms_;  // one pair's terms at one locus
+  static constexpr uint64_t kSmallCopies = 4096;
+  PairScratch scratchMine_, scratchHelper_;
+  // The helper: loci are copied into `filling_` and handed over as a
+  // batch in `handed_` once it is full; the helper empties `handed_`.
+  struct HeldLocus {
+    std::vector<int64_t> counts;
+    int32_t alleles = 0, populations = 0;
+  };
+  struct LocusBatch {
+    std::vector<HeldLocus> loci;
+    size_t count = 0;
+  };
+  std::thread helper_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  LocusBatch filling_, handed_;
+  bool handedFull_ = false;  // handed_ holds loci the helper has not added
+  bool stopping_ = false;
+  bool helperFailed_ = false;
+  int32_t helperFrom_ = 0;  // the helper's pairs: p2 from here on,
+  int32_t helperTo_ = 0;    // and before this
   SummaryPlan plan_;
   PoleScratch scratch_;
   HistogramScore locusScore_;  // per-locus estimates, reused

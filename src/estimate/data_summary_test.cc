@@ -211,8 +211,9 @@ TEST(DataSummary, PairsAreTheirOwnRecords) {
 }
 
 // The pairs' terms held back and added pair by pair, however often the
-// held terms fill up, make the histograms that adding each site's terms
-// at once makes.
+// held terms fill up (and, with two cores, half the pairs on a helper
+// thread, handed the loci in batches, the last one cut short), make the
+// histograms that adding each site's terms at once makes.
 TEST(DataSummary, PairTermsHeldBackAddUpTheSame) {
   std::mt19937_64 rng(9);
   Record d;
