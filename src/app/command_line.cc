@@ -168,6 +168,7 @@ int runEstimate(const EstimateRequest& r) {
   // genome's millions of rows are never held (unless the picture needs
   // them).
   StatisticsAsked asked = r.asked;
+  asked.threads = r.read.vcf.threads;
   OutputStream perLocusOut;
   bool perLocusStreamed = false;
   std::string currentFile;

@@ -64,8 +64,8 @@ void addReadOptions(CLI::App& app, ReadOptions& read, std::string& formatName) {
            const std::string value = text.substr(text.find_first_not_of('0'));
            read.vcf.threads = value.size() > 9 ? std::numeric_limits<int>::max() : std::stoi(value);
          },
-         "VCF/BCF: threads that decompress and parse, at least 1 (default and at most: the cores "
-         "the program may use)")
+         "threads that decompress and parse VCF/BCF and add --pairwise's pairs, at least 1 "
+         "(default and at most: the cores the program may use)")
       ->type_name("N");
   // The samples read, with bcftools' names and meanings.
   auto* samples = app.add_option("-s,--samples", read.vcf.samples,

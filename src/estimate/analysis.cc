@@ -204,6 +204,7 @@ SummaryPlan planFor(const StatisticsAsked& asked, std::vector<PartResult>& perLo
   if (asked.blockSize > 0) unit = unit > 0 ? std::gcd(unit, asked.blockSize) : asked.blockSize;
   plan.unitSize = unit;
   plan.pairs = asked.pairwise;
+  plan.threads = asked.threads;
   if (asked.perLocus) {
     const std::function<void(const PartResult&)>* out =
         asked.perLocusRows ? &asked.perLocusRows : nullptr;

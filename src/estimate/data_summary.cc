@@ -100,7 +100,10 @@ void SummaryBuilder::holdPairs(const LocusView& locus, int32_t from, int32_t to,
 
 void SummaryBuilder::startHelper() {
   const int32_t n = s_.npops();
-  if (usableCores() < 2 || n < 4) return;
+  const unsigned cores = usableCores();
+  const unsigned threads =
+      plan_.threads > 0 ? std::min(static_cast<unsigned>(plan_.threads), cores) : cores;
+  if (threads < 2 || n < 4) return;
   // The pairs of p2 below m number (m - 1)(m - 2) / 2: about half of all.
   const int64_t all = static_cast<int64_t>(n) * (n - 1) / 2;
   int32_t m = 2;

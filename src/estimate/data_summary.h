@@ -66,6 +66,9 @@ struct SummaryPlan {
   // The pairs' terms held back before they are added, in all (see
   // SummaryBuilder); 0 adds each site's terms at once.
   size_t heldPairTerms = size_t{1} << 21;
+  // Threads that may add the pairs' terms (0: every core the process may
+  // use); with two or more, a helper thread takes about half the pairs.
+  int threads = 0;
   // Called with each locus and its own estimate, in file order, when given.
   std::function<void(const LocusView&, const ThetaEstimate&)> perLocus;
 };

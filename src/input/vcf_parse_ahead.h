@@ -1,13 +1,15 @@
 // Parsing a text VCF's records on several threads, ahead of their use, and
 // handing them on one by one in file order.
 //
-// htslib parses a record of a text VCF (vcf_parse, then the genotypes'
-// decoding) on the thread that asks for it, and that parse is most of the
-// cost of reading a whole-genome file: the decompression already runs on
-// htslib's own threads.  Here the calling thread cuts the text into lines
-// and fills batches of them; worker threads, and the calling thread while
-// it waits, parse whole batches, each with its own copy of the header;
-// the caller takes the records in file order.  Every record is the one a
+// A record of a text VCF is parsed (its first columns by htslib, its
+// genotypes as vcf_trim.h reads them) on the thread that asks for it, and
+// that parse, with the counting of the genotypes, is most of the cost of
+// reading a whole-genome file: the decompression already runs on htslib's
+// own threads.  Here the calling thread cuts the text into lines and fills
+// batches of them; worker threads, and the calling thread while it waits,
+// parse whole batches, each with its own copy of the header, and count
+// each record's genotypes by population when given a plan; the caller
+// takes the records in file order.  Every record is the one a
 // single thread would have made, so nothing that follows depends on the
 // number of threads, and the first fault in the file is the one reported.
 //
