@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "input/locus_sink.h"
 #include "input/read_errors.h"
 #include "input/sample_data.h"
 
@@ -56,3 +57,28 @@ std::string writeTempFile(const std::string& contents);
 
 // Reads a whole file; used for the example data files.
 std::string readFileText(const std::string& path);
+
+// A sink that writes every call it receives as a line of text: a locus as
+// "locus NAME at CHROM:POS", then a line per allele with its counts.
+class LocusTextSink : public LocusSink {
+ public:
+  void population(int32_t number, const std::string& name) override {
+    text += "population " + std::to_string(number) + " " + name + "\n";
+  }
+  void chromosome(int32_t number, const std::string& name, int64_t length) override {
+    text += "chromosome " + std::to_string(number) + " " + name + " " + std::to_string(length) +
+            "\n";
+  }
+  std::string locus(const LocusView& l) override {
+    text += "locus " + std::string(l.name) + " at " + std::to_string(l.chrom) + ":" +
+            std::to_string(l.pos) + "\n";
+    for (int32_t a = 0; a < l.alleles; ++a) {
+      text += "  " + std::string(l.alleleNames[a]);
+      for (int32_t p = 0; p < l.populations; ++p)
+        text += " " + std::to_string(l.counts[static_cast<size_t>(a) * l.populations + p]);
+      text += "\n";
+    }
+    return {};
+  }
+  std::string text;
+};

@@ -80,26 +80,6 @@ TEST(CountBuilder, CountsStayWithin32Bits) {
   }
 }
 
-// Writes what a sink receives as text.
-class TextSink : public LocusSink {
- public:
-  void population(int32_t number, const std::string& name) override {
-    text += "population " + std::to_string(number) + " " + name + "\n";
-  }
-  void chromosome(int32_t, const std::string&, int64_t) override { text += "chromosome\n"; }
-  std::string locus(const LocusView& l) override {
-    text += "locus " + std::string(l.name) + "\n";
-    for (int32_t a = 0; a < l.alleles; ++a) {
-      text += "  " + std::string(l.alleleNames[a]);
-      for (int32_t p = 0; p < l.populations; ++p)
-        text += " " + std::to_string(l.counts[static_cast<size_t>(a) * l.populations + p]);
-      text += "\n";
-    }
-    return {};
-  }
-  std::string text;
-};
-
 // Counts held sparse, from the start or from midway, are those held in
 // full: the same copies as they come, the same record and the same loci
 // handed on, alleles numbered alike.
@@ -143,7 +123,7 @@ TEST(CountBuilder, SparseHoldsTheSameCounts) {
       }
       records[kind] += "\n";
     }
-    TextSink sink;
+    LocusTextSink sink;
     const ReadOutcome s = streamOutcome(b[1], sink);
     ASSERT_TRUE(s.ok);
     EXPECT_TRUE(s.streamed);
@@ -200,7 +180,7 @@ TEST(CountBuilder, SparseTableStreamsAndIsRefusedAsRecord) {
   const std::string path = writeTempFile(table);
   Record rec;
   const ReadOutcome r = readData(path, {}, *rec);
-  TextSink sink;
+  LocusTextSink sink;
   const ReadOutcome s = readDataStreaming(path, {}, *rec, sink);
   std::remove(path.c_str());
   ASSERT_FALSE(r.ok);
@@ -212,9 +192,9 @@ TEST(CountBuilder, SparseTableStreamsAndIsRefusedAsRecord) {
   EXPECT_EQ(s.summary.npops, 5000);
   EXPECT_EQ(s.summary.nloci, 5000);
   // Each locus has its one count, in its own population.
-  std::string want = "locus L4321\n  a";
+  std::string want = "locus L4321 at -1:0\n  a";
   for (int p = 1; p <= 5000; ++p) want += p == 4321 ? " 4321" : " 0";
-  want += "\nlocus L4322\n";
+  want += "\nlocus L4322 at -1:0\n";
   EXPECT_NE(sink.text.find(want), std::string::npos);  // not printed: 10 kB
 }
 

@@ -22,33 +22,9 @@ namespace {
 
 const std::string kData = VURN_SOURCE_DIR "/tests/data/";
 
-// Writes every call it receives as a line of text.
-class TextSink : public LocusSink {
- public:
-  void population(int32_t number, const std::string& name) override {
-    text += "population " + std::to_string(number) + " " + name + "\n";
-  }
-  void chromosome(int32_t number, const std::string& name, int64_t length) override {
-    text += "chromosome " + std::to_string(number) + " " + name + " " + std::to_string(length) +
-            "\n";
-  }
-  std::string locus(const LocusView& l) override {
-    text += "locus " + std::string(l.name) + " at " + std::to_string(l.chrom) + ":" +
-            std::to_string(l.pos) + "\n";
-    for (int32_t a = 0; a < l.alleles; ++a) {
-      text += "  " + std::string(l.alleleNames[a]);
-      for (int32_t p = 0; p < l.populations; ++p)
-        text += " " + std::to_string(l.counts[static_cast<size_t>(a) * l.populations + p]);
-      text += "\n";
-    }
-    return {};
-  }
-  std::string text;
-};
-
 // The record that readData filled, walked as a streaming reader hands it on.
 std::string walk(const ReadOutcome& r, const SampleData& d) {
-  TextSink sink;
+  LocusTextSink sink;
   for (int32_t p = 1; p <= d.npops; ++p)
     sink.population(p, r.names.populations[static_cast<size_t>(p)]);
   std::vector<bool> told(r.names.chromosomes.size(), false);
@@ -118,7 +94,7 @@ void encode(const std::string& from, const std::string& to, const char* mode) {
 void expectSameBothWays(const std::string& path, const ReadOptions& o) {
   Record rec, untouched;
   const ReadOutcome a = readData(path, o, *rec);
-  TextSink sink;
+  LocusTextSink sink;
   const ReadOutcome b = readDataStreaming(path, o, *untouched, sink);
   ASSERT_EQ(a.ok, b.ok);
   if (!a.ok) {
@@ -257,7 +233,7 @@ TEST(SameLoci, CountTables) {
 // The other formats fill the record as readData does.
 TEST(SameLoci, OtherFormatsFillTheRecord) {
   Record a, b;
-  TextSink sink;
+  LocusTextSink sink;
   const ReadOutcome r = readData(kData + "genepop/small.gen", {}, *a);
   const ReadOutcome s = readDataStreaming(kData + "genepop/small.gen", {}, *b, sink);
   ASSERT_TRUE(s.ok);
@@ -277,7 +253,7 @@ TEST(SameLoci, ThreadsChangeNothing) {
     SCOPED_TRACE(threads);
     o.vcf.threads = threads;
     Record untouched;
-    TextSink sink;
+    LocusTextSink sink;
     const ReadOutcome r = readDataStreaming(coded.path, o, *untouched, sink);
     ASSERT_TRUE(r.ok) << faultWords(r.fault);
     if (threads == 1) first = sink.text;
