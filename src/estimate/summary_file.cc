@@ -215,7 +215,10 @@ std::string decodeSummary(const std::string& bytes, DataSummary& s, SummaryHeade
   s.placed = r.varint() == 1;
   s.unitSize = static_cast<int64_t>(r.varint());
   s.sites = static_cast<int64_t>(r.varint());
-  header.individuals = static_cast<int64_t>(r.varint()) - 1;
+  // The individuals plus one (0: not known), no more than 2^48 as any count.
+  const uint64_t individuals = r.varint();
+  if (individuals > (uint64_t{1} << 48)) r.ok = false;
+  header.individuals = r.ok ? static_cast<int64_t>(individuals) - 1 : -1;
   const uint64_t pops = r.count(1);
   for (uint64_t p = 0; p < pops && r.ok; ++p) s.populations.push_back(r.text());
   const uint64_t chroms = r.count(2);
