@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
 #include <numeric>
 
 #include "base/cores.h"
@@ -25,12 +24,12 @@ void SummaryBuilder::sizePairs() {
   const int32_t n = s_.npops();
   const size_t pairs = static_cast<size_t>(n) * static_cast<size_t>(std::max(n - 1, 0)) / 2;
   if (pairs == s_.pairs.size()) return;
-  // A population named after loci came: what is held back goes first, and
-  // is held again for the new number of pairs.
-  if (helper_.joinable() && !stopHelper()) throw std::bad_alloc();
-  for (size_t i = 0; i < heldCount_.size(); ++i) flushPair(i, scratchMine_);
-  held_ = {};
-  heldCount_ = {};
+  // A population named after loci came: the loci held go first, and the
+  // tally starts again for the new number of pairs.
+  if (tally_) {
+    tally_->finish();
+    tally_.reset();
+  }
   // Empty tables alone past the memory the process may hold are given up
   // now rather than after growing towards it.
   if (pairs > memoryCeiling() / sizeof(CountHistogram)) throw std::bad_alloc();
@@ -48,148 +47,20 @@ void SummaryBuilder::chromosome(int32_t number, const std::string& name, int64_t
   s_.placed = true;
 }
 
-SummaryBuilder::~SummaryBuilder() {
-  if (helper_.joinable()) stopHelper();
-}
+SummaryBuilder::~SummaryBuilder() = default;
 
 void SummaryBuilder::losePairs() {
-  if (helper_.joinable()) stopHelper();
+  tally_.reset();
   s_.pairs = {};
   s_.pairsKept = false;
   s_.pairsLost = true;
-  held_ = {};
-  heldCount_ = {};
-}
-
-void SummaryBuilder::flushPair(size_t i, PairScratch& scratch) {
-  const uint64_t* t = held_.data() + i * pairRoom_;
-  CountHistogram& h = s_.pairs[i];
-  // A pair's copies at a locus take few values, and make a third of its
-  // terms: they are counted here and added once each.
-  std::vector<uint64_t>& small = scratch.small;
-  if (small.empty()) small.assign(kSmallCopies, 0);
-  for (uint32_t k = 0; k < heldCount_[i]; ++k) {
-    const uint64_t key = t[k];
-    if (key < kSmallCopies) {
-      if (small[key]++ == 0) scratch.touched.push_back(static_cast<uint32_t>(key));
-    } else {
-      h.addTerm(key);
-    }
-  }
-  for (const uint32_t n : scratch.touched) {
-    h.addSampleTerm(n, small[n]);
-    small[n] = 0;
-  }
-  scratch.touched.clear();
-  heldCount_[i] = 0;
-}
-
-void SummaryBuilder::holdPairs(const LocusView& locus, int32_t from, int32_t to,
-                               PairScratch& scratch) {
-  for (int32_t p2 = from; p2 < to; ++p2)
-    for (int32_t p1 = 1; p1 < p2; ++p1) {
-      const size_t i = DataSummary::pairIndex(p1, p2);
-      scratch.terms.clear();
-      s_.pairs[i].pairTerms(locus, p1, p2, scratch.terms);
-      for (const uint64_t key : scratch.terms) {
-        if (heldCount_[i] == pairRoom_) flushPair(i, scratch);
-        held_[i * pairRoom_ + heldCount_[i]++] = key;
-      }
-    }
-}
-
-void SummaryBuilder::startHelper() {
-  const int32_t n = s_.npops();
-  const unsigned cores = usableCores();
-  const unsigned threads =
-      plan_.threads > 0 ? std::min(static_cast<unsigned>(plan_.threads), cores) : cores;
-  if (threads < 2 || n < 4) return;
-  // The pairs of p2 below m number (m - 1)(m - 2) / 2: about half of all.
-  const int64_t all = static_cast<int64_t>(n) * (n - 1) / 2;
-  int32_t m = 2;
-  while (m < n && static_cast<int64_t>(m) * (m - 1) / 2 <= all / 2) ++m;
-  helperFrom_ = m;
-  helperTo_ = n + 1;
-  stopping_ = false;
-  helperFailed_ = false;
-  handedFull_ = false;
-  filling_.count = handed_.count = 0;
-  try {
-    helper_ = std::thread(&SummaryBuilder::helperLoop, this);
-  } catch (const std::system_error&) {
-    // No thread: this one adds every pair.
-  }
-}
-
-void SummaryBuilder::handToHelper(const LocusView& locus) {
-  constexpr size_t kBatch = 64;
-  if (filling_.loci.size() < kBatch) filling_.loci.resize(kBatch);
-  HeldLocus& h = filling_.loci[filling_.count];
-  const size_t values = static_cast<size_t>(locus.alleles) * static_cast<size_t>(locus.populations);
-  h.counts.assign(locus.counts, locus.counts + values);
-  h.alleles = locus.alleles;
-  h.populations = locus.populations;
-  if (++filling_.count < kBatch) return;
-  std::unique_lock<std::mutex> lock(m_);
-  cv_.wait(lock, [&] { return !handedFull_; });
-  std::swap(filling_, handed_);
-  handedFull_ = true;
-  filling_.count = 0;
-  cv_.notify_all();
-}
-
-bool SummaryBuilder::stopHelper() {
-  {
-    std::unique_lock<std::mutex> lock(m_);
-    cv_.wait(lock, [&] { return !handedFull_; });
-    if (filling_.count > 0) {
-      std::swap(filling_, handed_);
-      handedFull_ = true;
-      filling_.count = 0;
-      cv_.notify_all();
-      cv_.wait(lock, [&] { return !handedFull_; });
-    }
-    stopping_ = true;
-    cv_.notify_all();
-  }
-  helper_.join();
-  stopping_ = false;
-  return !helperFailed_;
-}
-
-void SummaryBuilder::helperLoop() {
-  std::unique_lock<std::mutex> lock(m_);
-  for (;;) {
-    cv_.wait(lock, [&] { return handedFull_ || stopping_; });
-    if (!handedFull_) return;
-    lock.unlock();
-    if (!helperFailed_) {
-      try {
-        for (size_t k = 0; k < handed_.count; ++k) {
-          const HeldLocus& h = handed_.loci[k];
-          LocusView view;
-          view.alleles = h.alleles;
-          view.populations = h.populations;
-          view.counts = h.counts.data();
-          holdPairs(view, helperFrom_, helperTo_, scratchHelper_);
-        }
-      } catch (const std::bad_alloc&) {
-        helperFailed_ = true;  // read once the helper has stopped
-      }
-    }
-    lock.lock();
-    handed_.count = 0;
-    handedFull_ = false;
-    cv_.notify_all();
-  }
 }
 
 void SummaryBuilder::finish() {
   if (!s_.pairsKept) return;
   try {
     sizePairs();
-    if (helper_.joinable() && !stopHelper()) throw std::bad_alloc();
-    for (size_t i = 0; i < heldCount_.size(); ++i) flushPair(i, scratchMine_);
+    if (tally_) tally_->finish();
   } catch (const std::bad_alloc&) {
     losePairs();
   }
@@ -201,29 +72,13 @@ std::string SummaryBuilder::locus(const LocusView& locus) {
     if (s_.pairsKept) {
       try {
         sizePairs();
-        // The plan's terms held in all (16 MiB by default), at least 64 a
-        // pair; with more pairs than 2^15, each site's terms are added at
-        // once.
-        const size_t pairs = s_.pairs.size();
-        if (heldCount_.empty() && pairs > 0 && pairs <= (size_t{1} << 15) &&
-            plan_.heldPairTerms > 0) {
-          pairRoom_ = std::max<size_t>(64, plan_.heldPairTerms / pairs);
-          held_.resize(pairs * pairRoom_);
-          heldCount_.assign(pairs, 0);
-          startHelper();
+        if (!tally_) {
+          const unsigned cores = usableCores();
+          const unsigned threads =
+              plan_.threads > 0 ? std::min(static_cast<unsigned>(plan_.threads), cores) : cores;
+          tally_ = std::make_unique<PairTally>(s_.pairs, s_.npops(), plan_.pairBatchLoci, threads);
         }
-        if (heldCount_.empty()) {
-          for (int32_t p2 = 2; p2 <= s_.npops(); ++p2)
-            for (int32_t p1 = 1; p1 < p2; ++p1)
-              s_.pairs[DataSummary::pairIndex(p1, p2)].addPair(locus, p1, p2);
-        } else {
-          int32_t to = s_.npops() + 1;
-          if (helper_.joinable()) {
-            handToHelper(locus);
-            to = helperFrom_;
-          }
-          holdPairs(locus, 2, to, scratchMine_);
-        }
+        tally_->add(locus);
       } catch (const std::bad_alloc&) {
         losePairs();
       }

@@ -11,17 +11,16 @@
 // `vurn summarize` are this, and several add up into one.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "estimate/count_histogram.h"
 #include "estimate/estimate.h"
+#include "estimate/pair_tally.h"
 #include "estimate/pole_grid.h"
 #include "input/locus_sink.h"
 
@@ -44,10 +43,7 @@ struct DataSummary {
   bool pairsKept = false;
   bool pairsLost = false;  // asked for, but memory could not hold them
   std::vector<CountHistogram> pairs;
-  static size_t pairIndex(int32_t p1, int32_t p2) {
-    return static_cast<size_t>(p2 - 1) * static_cast<size_t>(p2 - 2) / 2 +
-           static_cast<size_t>(p1 - 1);
-  }
+  static size_t pairIndex(int32_t p1, int32_t p2) { return ::pairIndex(p1, p2); }
 
   int32_t npops() const { return static_cast<int32_t>(populations.size()) - 1; }
 };
@@ -63,11 +59,11 @@ std::vector<PoleGrid> blockGrids(const DataSummary& s, int64_t blockSize);
 struct SummaryPlan {
   int64_t unitSize = 0;  // 0: no units
   bool pairs = false;
-  // The pairs' terms held back before they are added, in all (see
-  // SummaryBuilder); 0 adds each site's terms at once.
-  size_t heldPairTerms = size_t{1} << 21;
-  // Threads that may add the pairs' terms (0: every core the process may
-  // use); with two or more, a helper thread takes about half the pairs.
+  // The loci held in a batch before the pairs add them (see PairTally; 0:
+  // as many as about 8 MiB of copies hold).
+  size_t pairBatchLoci = 0;
+  // Threads that may add the pairs' terms, this one included (0: every
+  // core the process may use).
   int threads = 0;
   // Called with each locus and its own estimate, in file order, when given.
   std::function<void(const LocusView&, const ThetaEstimate&)> perLocus;
@@ -91,58 +87,10 @@ class SummaryBuilder : public LocusSink {
   // std::bad_alloc when memory cannot hold them.  The pairs' tables are
   // made when the first locus comes, once the populations are known.
   void sizePairs();
-  // What adding pairs' terms works with, one per thread that adds them.
-  struct PairScratch {
-    std::vector<uint64_t> terms;  // one pair's terms at one locus
-    // The held sample terms of one pair below kSmallCopies, by copies,
-    // and those seen (see flushPair).
-    std::vector<uint64_t> small;
-    std::vector<uint32_t> touched;
-  };
-  // Adds pair i's held-back terms to its histogram.
-  void flushPair(size_t i, PairScratch& scratch);
-  // Holds the terms of `locus` for the pairs (p1, p2) with p2 in
-  // [from, to), adding those of a pair whose room is full.
-  void holdPairs(const LocusView& locus, int32_t from, int32_t to, PairScratch& scratch);
-  // With more than one core, a helper thread takes the pairs of p2 from
-  // helperFrom_ on (about half of them), the loci handed to it in batches;
-  // startHelper starts it once the pairs are held, stopHelper waits until it
-  // has added every locus handed to it and ends it.  False from
-  // stopHelper when memory failed on the helper's side.
-  void startHelper();
-  bool stopHelper();
-  void handToHelper(const LocusView& locus);
-  void helperLoop();
   void losePairs();
 
   DataSummary& s_;
-  // The pairs' terms are held back per pair, `pairRoom_` each, and added a
-  // pair at a time: adding a site's terms to every pair's table in turn
-  // would miss the cache at nearly every term once the tables are many.
-  std::vector<uint64_t> held_;
-  std::vector<uint32_t> heldCount_;
-  size_t pairRoom_ = 0;
-  static constexpr uint64_t kSmallCopies = 4096;
-  PairScratch scratchMine_, scratchHelper_;
-  // The helper: loci are copied into `filling_` and handed over as a
-  // batch in `handed_` once it is full; the helper empties `handed_`.
-  struct HeldLocus {
-    std::vector<int64_t> counts;
-    int32_t alleles = 0, populations = 0;
-  };
-  struct LocusBatch {
-    std::vector<HeldLocus> loci;
-    size_t count = 0;
-  };
-  std::thread helper_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  LocusBatch filling_, handed_;
-  bool handedFull_ = false;  // handed_ holds loci the helper has not added
-  bool stopping_ = false;
-  bool helperFailed_ = false;
-  int32_t helperFrom_ = 0;  // the helper's pairs: p2 from here on,
-  int32_t helperTo_ = 0;    // and before this
+  std::unique_ptr<PairTally> tally_;  // with pairs, once a locus came
   SummaryPlan plan_;
   PoleScratch scratch_;
   HistogramScore locusScore_;  // per-locus estimates, reused

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -24,16 +25,18 @@
 namespace {
 
 // The summary of `d`, one unit per `unitLoci` loci (0: none), with the
-// pairs' terms held back `held` in all before they are added.
+// pairs added `batch` loci at a time (0: as many as the memory chosen
+// holds) on `threads` threads (0: every core).
 DataSummary summaryOf(const SampleData& d, int64_t unitLoci = 0, bool pairs = false,
-                      size_t held = size_t{1} << 21) {
+                      size_t batch = 0, int threads = 0) {
   DataSummary s;
   DataNames names;
   for (int p = 1; p <= d.npops; ++p) names.populations.push_back("p" + std::to_string(p));
   SummaryPlan plan;
   plan.unitSize = unitLoci;
   plan.pairs = pairs;
-  plan.heldPairTerms = held;
+  plan.pairBatchLoci = batch;
+  plan.threads = threads;
   SummaryBuilder b(s, plan);
   EXPECT_EQ(handOnRecord(d, names, b), "");
   b.finish();
@@ -210,23 +213,75 @@ TEST(DataSummary, PairsAreTheirOwnRecords) {
     }
 }
 
-// The pairs' terms held back and added pair by pair, however often the
-// held terms fill up (and, with two cores, half the pairs on a helper
-// thread, handed the loci in batches, the last one cut short), make the
-// histograms that adding each site's terms at once makes.
-TEST(DataSummary, PairTermsHeldBackAddUpTheSame) {
-  std::mt19937_64 rng(9);
-  Record d;
-  randomRecord(*d, rng, 5, 200, 12);
-  const DataSummary direct = summaryOf(*d, 0, true, 0);
-  for (const size_t held : {size_t{1}, size_t{700}, size_t{1} << 21}) {
-    const DataSummary s = summaryOf(*d, 0, true, held);
-    ASSERT_EQ(s.pairs.size(), direct.pairs.size());
-    for (size_t i = 0; i < s.pairs.size(); ++i) {
-      EXPECT_EQ(s.pairs[i].alleleTerms().sorted(), direct.pairs[i].alleleTerms().sorted());
-      EXPECT_EQ(s.pairs[i].sampleTerms().sorted(), direct.pairs[i].sampleTerms().sorted());
-      EXPECT_EQ(s.pairs[i].informativeLoci(), direct.pairs[i].informativeLoci());
+// Each pair's histogram made the plain way: every locus's terms added to
+// it as the locus comes.
+class DirectPairs : public LocusSink {
+ public:
+  explicit DirectPairs(int32_t pops) : pairs(static_cast<size_t>(pops) * (pops - 1) / 2), pops_(pops) {}
+  void population(int32_t, const std::string&) override {}
+  void chromosome(int32_t, const std::string&, int64_t) override {}
+  std::string locus(const LocusView& locus) override {
+    for (int32_t p2 = 2; p2 <= pops_; ++p2)
+      for (int32_t p1 = 1; p1 < p2; ++p1) pairs[DataSummary::pairIndex(p1, p2)].addPair(locus, p1, p2);
+    return {};
+  }
+  std::vector<CountHistogram> pairs;
+
+ private:
+  int32_t pops_;
+};
+
+// Mostly two alleles, some one or up to five; each population's copies
+// vary from locus to locus, some none at all.
+void mixedRecord(SampleData& d, std::mt19937_64& rng, int pops, int loci, int copies) {
+  setDimensions(d, pops, loci, 6);
+  std::discrete_distribution<int> alleles({0, 2, 20, 2, 1, 1});
+  std::uniform_int_distribution<int> missing(0, 9);
+  for (int l = 1; l <= loci; ++l) {
+    d.nAlleles[l] = alleles(rng);
+    std::uniform_int_distribution<int> pick(1, d.nAlleles[l]);
+    std::uniform_real_distribution<double> skew(0, 1);
+    const double rare = skew(rng);
+    for (int q = 1; q <= pops; ++q) {
+      for (int a = 1; a <= d.nAlleles[l]; ++a) d.count[q][l][a] = 0;
+      const int n = missing(rng) == 0 ? 0 : copies - missing(rng) / 3;
+      for (int k = 0; k < n; ++k) ++d.count[q][l][skew(rng) < rare ? 1 : pick(rng)];
     }
+  }
+}
+
+// The pairs added batch by batch, in dense tables or straight into their
+// histograms, on one thread or two, make the histograms that adding each
+// locus to each pair as it comes makes.
+TEST(DataSummary, PairsAddedInBatchesAreThePlainOnes) {
+  std::mt19937_64 rng(9);
+  std::vector<std::unique_ptr<Record>> records;
+  for (const auto& [pops, loci, copies] :
+       std::vector<std::array<int, 3>>{{6, 3000, 40}, {5, 300, 8}, {4, 60, 150}, {2, 50, 10}}) {
+    records.push_back(std::make_unique<Record>());
+    mixedRecord(**records.back(), rng, pops, loci, copies);
+  }
+  records.push_back(std::make_unique<Record>());
+  randomRecord(**records.back(), rng, 5, 200, 12);
+  records.push_back(std::make_unique<Record>());
+  stressRecord(**records.back(), rng, 5000);
+  for (const auto& r : records) {
+    const SampleData& d = **r;
+    DirectPairs direct(d.npops);
+    DataNames names;
+    for (int p = 1; p <= d.npops; ++p) names.populations.push_back("p" + std::to_string(p));
+    ASSERT_EQ(handOnRecord(d, names, direct), "");
+    for (const size_t batch : {size_t{1}, size_t{7}, size_t{0}})
+      for (const int threads : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << d.npops << " populations, batch " << batch << ", threads " << threads);
+        const DataSummary s = summaryOf(d, 0, true, batch, threads);
+        ASSERT_EQ(s.pairs.size(), direct.pairs.size());
+        for (size_t i = 0; i < s.pairs.size(); ++i) {
+          EXPECT_EQ(s.pairs[i].alleleTerms().sorted(), direct.pairs[i].alleleTerms().sorted());
+          EXPECT_EQ(s.pairs[i].sampleTerms().sorted(), direct.pairs[i].sampleTerms().sorted());
+          EXPECT_EQ(s.pairs[i].informativeLoci(), direct.pairs[i].informativeLoci());
+        }
+      }
   }
 }
 
