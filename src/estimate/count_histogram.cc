@@ -180,12 +180,17 @@ void CountHistogram::merge(const CountHistogram& other) {
 }
 
 void HistogramScore::assign(const CountHistogram& h) {
-  layOut(h.alleleTerms().sorted(), h.sampleTerms().sorted());
+  // The old terms go before the new are made, so that both are never held.
+  alleles_ = {};
+  samples_ = {};
+  alleles_ = h.alleleTerms().sorted();
+  samples_ = h.sampleTerms().sorted();
+  layOut();
 }
 
 void HistogramScore::assignLocus(const LocusView& locus) {
   keys_.clear();
-  sizes_.clear();
+  samples_.clear();
   const size_t np = static_cast<size_t>(locus.populations);
   if (pooledFrequencies(locus.counts, locus.alleles, locus.populations, freq_) >= 2) {
     for (size_t p = 0; p < np; ++p) {
@@ -196,11 +201,11 @@ void HistogramScore::assignLocus(const LocusView& locus) {
         n += c;
         keys_.emplace_back(alleleKey(freq_[static_cast<size_t>(a)], static_cast<uint32_t>(c)), 1);
       }
-      if (n > 0) sizes_.emplace_back(static_cast<uint64_t>(n), 1);
+      if (n > 0) samples_.emplace_back(static_cast<uint64_t>(n), 1);
     }
   }
   // Equal keys as one, with their count, in the order a histogram sorts them.
-  const auto gather = [](std::vector<std::pair<uint64_t, uint64_t>>& v) {
+  const auto gather = [](Counts& v) {
     std::sort(v.begin(), v.end());
     size_t out = 0;
     for (size_t i = 0; i < v.size(); ++i) {
@@ -212,32 +217,25 @@ void HistogramScore::assignLocus(const LocusView& locus) {
     v.resize(out);
   };
   gather(keys_);
-  gather(sizes_);
-  layOut(keys_, sizes_);
+  gather(samples_);
+  alleles_.swap(keys_);  // both kept, their room reused from locus to locus
+  layOut();
 }
 
-void HistogramScore::layOut(const std::vector<std::pair<uint64_t, uint64_t>>& alleles,
-                            const std::vector<std::pair<uint64_t, uint64_t>>& samples) {
-  terms_.clear();
+void HistogramScore::layOut() {
   frequencies_.clear();
-  samples_.clear();
   samplesNeedPsi_ = false;
-  terms_.reserve(alleles.size());
-  for (const auto& [key, times] : alleles) {
+  for (uint32_t i = 0; i < alleles_.size(); ++i) {
+    const uint64_t key = alleles_[i].first;
     const double p = keyFrequency(key);
-    const uint32_t c = keyCopies(key);
     if (frequencies_.empty() || frequencies_.back().p != p)
-      frequencies_.push_back(Frequency{p, static_cast<uint32_t>(terms_.size()),
-                                       static_cast<uint32_t>(terms_.size()), false});
-    terms_.push_back(Term{static_cast<double>(c), static_cast<double>(times)});
+      frequencies_.push_back(Frequency{p, i, i, false});
     Frequency& f = frequencies_.back();
-    f.end = static_cast<uint32_t>(terms_.size());
-    if (c > static_cast<uint32_t>(kDirectCopies)) f.needPsi = true;
+    f.end = i + 1;
+    if (keyCopies(key) > static_cast<uint32_t>(kDirectCopies)) f.needPsi = true;
   }
-  for (const auto& [n, times] : samples) {
-    samples_.emplace_back(static_cast<double>(n), static_cast<double>(times));
+  for (const auto& [n, times] : samples_)
     if (n > static_cast<uint64_t>(kDirectCopies)) samplesNeedPsi_ = true;
-  }
 }
 
 double HistogramScore::score(double theta) const {
@@ -246,13 +244,14 @@ double HistogramScore::score(double theta) const {
     const double x = theta * f.p;
     const double psiX = f.needPsi ? digamma(x) : 0;
     for (uint32_t i = f.begin; i < f.end; ++i) {
-      const Term& t = terms_[i];
-      total.add(t.times * (f.p * digammaStep(x, static_cast<int32_t>(t.c), psiX)));
+      const auto& [key, times] = alleles_[i];
+      const int32_t c = static_cast<int32_t>(keyCopies(key));
+      total.add(static_cast<double>(times) * (f.p * digammaStep(x, c, psiX)));
     }
   }
   const double psiTheta = samplesNeedPsi_ ? digamma(theta) : 0;
   for (const auto& [n, times] : samples_)
-    total.add(-times * digammaStep(theta, static_cast<int32_t>(n), psiTheta));
+    total.add(-static_cast<double>(times) * digammaStep(theta, static_cast<int32_t>(n), psiTheta));
   return total.value();
 }
 
@@ -262,13 +261,14 @@ double HistogramScore::information(double theta) const {
     const double x = theta * f.p;
     const double psi1X = f.needPsi ? trigamma(x) : 0;
     for (uint32_t i = f.begin; i < f.end; ++i) {
-      const Term& t = terms_[i];
-      total.add(t.times * (f.p * f.p * trigammaStep(x, static_cast<int32_t>(t.c), psi1X)));
+      const auto& [key, times] = alleles_[i];
+      const int32_t c = static_cast<int32_t>(keyCopies(key));
+      total.add(static_cast<double>(times) * (f.p * f.p * trigammaStep(x, c, psi1X)));
     }
   }
   const double psi1Theta = samplesNeedPsi_ ? trigamma(theta) : 0;
   for (const auto& [n, times] : samples_)
-    total.add(-times * trigammaStep(theta, static_cast<int32_t>(n), psi1Theta));
+    total.add(-static_cast<double>(times) * trigammaStep(theta, static_cast<int32_t>(n), psi1Theta));
   return total.value();
 }
 
@@ -278,11 +278,13 @@ double HistogramScore::logLikelihood(double theta) const {
   for (const Frequency& f : frequencies_) {
     const double x = theta * f.p;
     for (uint32_t i = f.begin; i < f.end; ++i) {
-      const Term& t = terms_[i];
-      total.add(t.times * (logGamma(x + t.c) - logGamma(x)));
+      const auto& [key, times] = alleles_[i];
+      const double c = keyCopies(key);
+      total.add(static_cast<double>(times) * (logGamma(x + c) - logGamma(x)));
     }
   }
   const double lgTheta = logGamma(theta);
-  for (const auto& [n, times] : samples_) total.add(-times * (logGamma(theta + n) - lgTheta));
+  for (const auto& [n, times] : samples_)
+    total.add(-static_cast<double>(times) * (logGamma(theta + static_cast<double>(n)) - lgTheta));
   return total.value();
 }

@@ -109,7 +109,7 @@ class HistogramScore {
   // std::bad_alloc.
   void assignLocus(const LocusView& locus);
 
-  bool informative() const { return !terms_.empty() || !samples_.empty(); }
+  bool informative() const { return !alleles_.empty() || !samples_.empty(); }
   // The derivative of the log-likelihood at theta > 0, and minus its second
   // derivative (the information).  Each within about 1e-12 of the sum of
   // its terms' sizes of the exact sums over the same data (the tests hold
@@ -120,25 +120,23 @@ class HistogramScore {
   double logLikelihood(double theta) const;
 
  private:
-  struct Term {  // its frequency is its Frequency's
-    double c;
-    double times;
-  };
-  struct Frequency {  // terms [begin, end) share p
+  using Counts = std::vector<std::pair<uint64_t, uint64_t>>;  // (key, times), sorted
+  struct Frequency {  // alleles_[begin, end) share p
     double p;
     uint32_t begin, end;
     bool needPsi;  // some term has more than kDirectCopies copies
   };
-  std::vector<Term> terms_;
+  // The terms are evaluated from the histogram's own sorted keys, so that
+  // a genome's hundreds of thousands of terms are held once.
+  Counts alleles_;
   std::vector<Frequency> frequencies_;
-  std::vector<std::pair<double, double>> samples_;  // (n, times)
+  Counts samples_;  // (n, times)
   bool samplesNeedPsi_ = false;
   // Working space of assignLocus.
   std::vector<float> freq_;
-  std::vector<std::pair<uint64_t, uint64_t>> keys_, sizes_;
-  // Lays out the terms from sorted (key, times) and (n, times) lists.
-  void layOut(const std::vector<std::pair<uint64_t, uint64_t>>& alleles,
-              const std::vector<std::pair<uint64_t, uint64_t>>& samples);
+  Counts keys_;
+  // Groups alleles_ by frequency and marks where the closed form is needed.
+  void layOut();
 };
 
 inline uint64_t alleleKey(float p, uint32_t copies) {
