@@ -233,8 +233,9 @@ class DirectPairs : public LocusSink {
 
 // Mostly two alleles, some one or up to five; each population's copies
 // vary from locus to locus, some none at all.
-void mixedRecord(SampleData& d, std::mt19937_64& rng, int pops, int loci, int copies) {
-  setDimensions(d, pops, loci, 6);
+void mixedRecord(SampleData& d, std::mt19937_64& rng, int pops, int loci, int copies,
+                 int alleleRoom = 6) {
+  setDimensions(d, pops, loci, alleleRoom);
   std::discrete_distribution<int> alleles({0, 2, 20, 2, 1, 1});
   std::uniform_int_distribution<int> missing(0, 9);
   for (int l = 1; l <= loci; ++l) {
@@ -265,6 +266,15 @@ TEST(DataSummary, PairsAddedInBatchesAreThePlainOnes) {
   randomRecord(**records.back(), rng, 5, 200, 12);
   records.push_back(std::make_unique<Record>());
   stressRecord(**records.back(), rng, 5000);
+  // A locus of more alleles than a batch of one locus has room for.
+  records.push_back(std::make_unique<Record>());
+  {
+    SampleData& d = **records.back();
+    mixedRecord(d, rng, 4, 5, 20, 81);
+    d.nAlleles[3] = 80;
+    for (int q = 1; q <= 4; ++q)
+      for (int a = 1; a <= 80; ++a) d.count[q][3][a] = (a * q) % 3;
+  }
   for (const auto& r : records) {
     const SampleData& d = **r;
     DirectPairs direct(d.npops);
