@@ -56,47 +56,29 @@ int32_t pooledFrequencies(const int64_t* counts, int32_t alleles, int32_t popula
   return shown;
 }
 
-namespace {
-
-// Sorts `values` and calls add(value, times) once per distinct value.
-template <typename Add>
-void addSorted(std::vector<int64_t>& values, Add add) {
-  std::sort(values.begin(), values.end());
-  for (size_t i = 0; i < values.size();) {
-    size_t j = i + 1;
-    while (j < values.size() && values[j] == values[i]) ++j;
-    add(values[i], static_cast<uint64_t>(j - i));
-    i = j;
-  }
-}
-
-}  // namespace
-
 void CountHistogram::addCounts(const int64_t* counts, int32_t alleles, int32_t populations) {
   if (pooledFrequencies(counts, alleles, populations, freq_) < 2) return;
   ++loci_;
   // Populations with the same copies of an allele add the same term: each
-  // term is added once with its number, sorted, so that the table (far
+  // term is added once with its number, in order, so that the table (far
   // larger than the cache on a genome) is probed a few times a locus
   // rather than once per population and allele.
   const size_t np = static_cast<size_t>(populations);
   sampleCopies_.assign(np, 0);
   for (int32_t a = 0; a < alleles; ++a) {
     const int64_t* row = counts + static_cast<size_t>(a) * np;
-    copies_.clear();
     for (size_t p = 0; p < np; ++p)
       if (row[p] > 0) {
-        copies_.push_back(row[p]);
+        values_.add(row[p]);
         sampleCopies_[p] += row[p];
       }
-    addSorted(copies_, [&](int64_t c, uint64_t times) {
+    values_.drain([&](int64_t c, uint64_t times) {
       allele_.add(alleleKey(freq_[static_cast<size_t>(a)], static_cast<uint32_t>(c)), times);
     });
   }
-  copies_.clear();
   for (const int64_t n : sampleCopies_)
-    if (n > 0) copies_.push_back(n);
-  addSorted(copies_, [&](int64_t n, uint64_t times) { sample_.add(static_cast<uint64_t>(n), times); });
+    if (n > 0) values_.add(n);
+  values_.drain([&](int64_t n, uint64_t times) { sample_.add(static_cast<uint64_t>(n), times); });
 }
 
 void CountHistogram::addLocus(const LocusView& locus) {

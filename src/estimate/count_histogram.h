@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/key_counter.h"
+#include "base/value_counts.h"
 #include "input/locus_sink.h"
 
 // An allele term's key: the frequency's bits above, the copies below.
@@ -93,7 +94,8 @@ class CountHistogram {
   // two populations.
   void pairCounts(const LocusView& locus, int32_t p1, int32_t p2);
   std::vector<float> freq_;    // working space: one locus's frequencies
-  std::vector<int64_t> copies_, sampleCopies_;  // working space: one locus's terms
+  std::vector<int64_t> sampleCopies_;  // working space: one locus's terms
+  ValueCounts values_;
   std::vector<int64_t> pair_;  // working space: a pair's counts
 };
 

@@ -136,31 +136,35 @@ bool PoleGrid::addLocus(const LocusView& locus, PoleScratch& x) {
   x.sizes.assign(np, 0);
   for (int32_t a = 0; a < locus.alleles; ++a) {
     const int64_t* row = locus.counts + static_cast<size_t>(a) * np;
-    x.copies.clear();
     for (size_t p = 0; p < np; ++p)
       if (row[p] > 0) {
-        x.copies.push_back(row[p]);
+        x.copies.add(row[p]);
         x.sizes[p] += row[p];
       }
-    if (x.copies.empty()) continue;
-    z_ += static_cast<double>(x.copies.size());
-    std::sort(x.copies.begin(), x.copies.end());
+    const size_t with = x.copies.size();
+    if (with == 0) continue;
+    z_ += static_cast<double>(with);
     const double lnR = -std::log(static_cast<double>(x.freq[static_cast<size_t>(a)]));
-    size_t below = 0;  // populations with at most k copies
-    for (int64_t k = 1; k < x.copies.back(); ++k) {
-      while (x.copies[below] <= k) ++below;
-      addPole(logOf(k) + lnR, static_cast<double>(x.copies.size() - below));
-    }
+    // Copies in increasing order: the populations with more than k copies
+    // are those not yet passed.
+    size_t below = 0;  // populations with fewer copies than the next value
+    int64_t k = 1;
+    x.copies.drain([&](int64_t copies, uint64_t times) {
+      for (; k < copies; ++k) addPole(logOf(k) + lnR, static_cast<double>(with - below));
+      below += times;
+    });
   }
   // The sample sums: poles at k, k = 1 .. (most copies) - 1, less.
-  x.sizes.erase(std::remove(x.sizes.begin(), x.sizes.end(), 0), x.sizes.end());
-  z_ -= static_cast<double>(x.sizes.size());
-  std::sort(x.sizes.begin(), x.sizes.end());
+  for (const int64_t n : x.sizes)
+    if (n > 0) x.copies.add(n);
+  const size_t with = x.copies.size();
+  z_ -= static_cast<double>(with);
   size_t below = 0;
-  for (int64_t k = 1; !x.sizes.empty() && k < x.sizes.back(); ++k) {
-    while (x.sizes[below] <= k) ++below;
-    addIntegerPole(k, -static_cast<double>(x.sizes.size() - below));
-  }
+  int64_t k = 1;
+  x.copies.drain([&](int64_t n, uint64_t times) {
+    for (; k < n; ++k) addIntegerPole(k, -static_cast<double>(with - below));
+    below += times;
+  });
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/value_counts.h"
 #include "input/locus_sink.h"
 
 constexpr double kPoleStep = 0.05;
@@ -30,8 +31,8 @@ constexpr int kStencil = 10;
 // and the weights of its poles.
 struct PoleScratch {
   std::vector<float> freq;
-  std::vector<int64_t> copies;  // one allele's copies per population, sorted
-  std::vector<int64_t> sizes;   // each population's copies at the locus, sorted
+  ValueCounts copies;          // one allele's copies per population
+  std::vector<int64_t> sizes;  // each population's copies at the locus
 };
 
 class PoleGrid {
