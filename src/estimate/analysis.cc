@@ -471,13 +471,18 @@ ResultRow analyseSummaries(const std::vector<std::string>& files, const Statisti
     row.warnings.clear();
     return row;
   };
+  std::string bytes;  // one summary's bytes, its room reused
   for (const std::string& file : files) {
     row.place = file;
-    std::string bytes, why;
+    std::string why;
     {
       std::ifstream in(file, std::ios::binary);
       if (!in) return refuse(faultMessage(openFault(file, errno, "summary").fault));
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      // Read in blocks, not byte by byte: a merge reads a hundred summaries.
+      bytes.clear();
+      char block[1 << 16];
+      while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<size_t>(in.gcount()));
       if (in.bad()) return refuse(faultMessage(readFault(file, errno, "summary").fault));
     }
     DataSummary part;

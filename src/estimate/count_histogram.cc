@@ -153,20 +153,92 @@ void CountHistogram::pairTerms(const LocusView& locus, int32_t p1, int32_t p2,
   }
 }
 
+namespace {
+
+// The counts of two (key, count) lists in increasing order of keys, as one,
+// in `out`.
+void mergeCounts(const CountHistogram::Counts& a, const CountHistogram::Counts& b,
+                 CountHistogram::Counts& out) {
+  out.clear();
+  // Room to spare: merging many lists into one then reuses the same two
+  // buffers instead of taking fresh memory for each list.
+  const size_t most = a.size() + b.size();
+  if (out.capacity() < most) out.reserve(most + most / 2);
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].first < b[j].first) {
+      out.push_back(a[i++]);
+    } else if (b[j].first < a[i].first) {
+      out.push_back(b[j++]);
+    } else {
+      out.emplace_back(a[i].first, a[i].second + b[j].second);
+      ++i;
+      ++j;
+    }
+  }
+  out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+  out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+}
+
+// Adds `more` to the sorted list `into`, with `spare` as working space
+// (kept, so that merging many lists reuses its memory).
+void addSortedCounts(CountHistogram::Counts& into, const CountHistogram::Counts& more,
+                     CountHistogram::Counts& spare) {
+  if (more.empty()) return;
+  if (into.empty()) {
+    into = more;
+    return;
+  }
+  mergeCounts(into, more, spare);
+  into.swap(spare);
+}
+
+}  // namespace
+
 void CountHistogram::merge(const CountHistogram& other) {
-  reserve(other.allele_.size(), other.sample_.size());
   // Whole numbers: the order of the additions does not matter.
-  other.allele_.forEach([this](uint64_t key, uint64_t times) { allele_.add(key, times); });
-  other.sample_.forEach([this](uint64_t key, uint64_t times) { sample_.add(key, times); });
+  if (!other.allele_.empty() || !other.sample_.empty()) {
+    allele_.reserve(allele_.size() + other.allele_.size());
+    sample_.reserve(sample_.size() + other.sample_.size());
+    other.allele_.forEach([this](uint64_t key, uint64_t times) { allele_.add(key, times); });
+    other.sample_.forEach([this](uint64_t key, uint64_t times) { sample_.add(key, times); });
+  }
+  addSortedCounts(sortedAllele_, other.sortedAllele_, spare_);
+  addSortedCounts(sortedSample_, other.sortedSample_, spare_);
   loci_ += other.loci_;
+}
+
+void CountHistogram::addSorted(Counts alleleTerms, Counts sampleTerms) {
+  if (sortedAllele_.empty())
+    sortedAllele_.swap(alleleTerms);
+  else
+    addSortedCounts(sortedAllele_, alleleTerms, spare_);
+  if (sortedSample_.empty())
+    sortedSample_.swap(sampleTerms);
+  else
+    addSortedCounts(sortedSample_, sampleTerms, spare_);
+}
+
+CountHistogram::Counts CountHistogram::alleleTerms() const {
+  if (allele_.empty()) return sortedAllele_;
+  Counts out;
+  mergeCounts(allele_.sorted(), sortedAllele_, out);
+  return out;
+}
+
+CountHistogram::Counts CountHistogram::sampleTerms() const {
+  if (sample_.empty()) return sortedSample_;
+  Counts out;
+  mergeCounts(sample_.sorted(), sortedSample_, out);
+  return out;
 }
 
 void HistogramScore::assign(const CountHistogram& h) {
   // The old terms go before the new are made, so that both are never held.
   alleles_ = {};
   samples_ = {};
-  alleles_ = h.alleleTerms().sorted();
-  samples_ = h.sampleTerms().sorted();
+  alleles_ = h.alleleTerms();
+  samples_ = h.sampleTerms();
   layOut();
 }
 

@@ -63,30 +63,37 @@ class CountHistogram {
     else
       sample_.add(key, 1);
   }
-  // Adds every count of `other`.
+  // Adds every count of `other`.  May throw std::bad_alloc.
   void merge(const CountHistogram& other);
-  // Adds a count to a key directly (summaries read back).
+  // Adds a count to a key directly.
   void addAlleleTerm(uint64_t key, uint64_t times) { allele_.add(key, times); }
   void addSampleTerm(uint64_t n, uint64_t times) { sample_.add(n, times); }
-  // Room for this many more allele and sample terms (summaries read back).
-  void reserve(size_t alleleTerms, size_t sampleTerms) {
-    allele_.reserve(allele_.size() + alleleTerms);
-    sample_.reserve(sample_.size() + sampleTerms);
-  }
+  // (key, count) lists in increasing order of keys, each key once.
+  using Counts = std::vector<std::pair<uint64_t, uint64_t>>;
+  // Adds such lists (summaries read back), kept as they are: histograms
+  // made so merge in one pass over their keys, where adding key by key to
+  // a table would wait on memory at nearly every key.  May throw
+  // std::bad_alloc.
+  void addSorted(Counts alleleTerms, Counts sampleTerms);
 
   // Loci that added terms.
   int64_t informativeLoci() const { return loci_; }
   void addInformativeLoci(int64_t n) { loci_ += n; }
-  bool empty() const { return allele_.empty() && sample_.empty(); }
-  size_t keys() const { return allele_.size() + sample_.size(); }
-  size_t bytes() const { return allele_.bytes() + sample_.bytes(); }
+  bool empty() const {
+    return allele_.empty() && sample_.empty() && sortedAllele_.empty() && sortedSample_.empty();
+  }
 
-  const KeyCounter& alleleTerms() const { return allele_; }
-  const KeyCounter& sampleTerms() const { return sample_; }
+  // Every allele term and every sample term with its count, in increasing
+  // order of keys.  May throw std::bad_alloc.
+  Counts alleleTerms() const;
+  Counts sampleTerms() const;
 
  private:
+  // The counts are those of the tables and of the sorted lists together.
   KeyCounter allele_;  // alleleKey(p, c) -> occurrences
   KeyCounter sample_;  // n -> occurrences
+  Counts sortedAllele_, sortedSample_;
+  Counts spare_;  // working space of merging sorted lists
   int64_t loci_ = 0;
   // Adds the terms of `populations` populations' counts (as in LocusView).
   void addCounts(const int64_t* counts, int32_t alleles, int32_t populations);

@@ -154,6 +154,24 @@ TEST(DataSummary, AnySplitAndOrderGivesTheSameBits) {
     EXPECT_EQ(hba.information(theta), hw.information(theta));
   }
   EXPECT_EQ(ab.whole.informativeLoci(), whole.whole.informativeLoci());
+  // Halves held as sorted lists (as summaries are read back), merged with
+  // each other and with a table, hold the whole's counts.
+  const CountHistogram tableA = summaryOf(*first).whole, tableB = summaryOf(*second).whole;
+  const auto listed = [](const CountHistogram& h) {
+    CountHistogram out;
+    out.addSorted(h.alleleTerms(), h.sampleTerms());
+    out.addInformativeLoci(h.informativeLoci());
+    return out;
+  };
+  CountHistogram lists = listed(tableA), mixed = listed(tableA), tableFirst = tableA;
+  lists.merge(listed(tableB));
+  mixed.merge(tableB);
+  tableFirst.merge(listed(tableB));
+  for (const CountHistogram* h : {&lists, &mixed, &tableFirst}) {
+    EXPECT_EQ(h->alleleTerms(), whole.whole.alleleTerms());
+    EXPECT_EQ(h->sampleTerms(), whole.whole.sampleTerms());
+    EXPECT_EQ(h->informativeLoci(), whole.whole.informativeLoci());
+  }
 }
 
 // With one locus per block, the block jackknife and bootstrap resample what
@@ -287,8 +305,8 @@ TEST(DataSummary, PairsAddedInBatchesAreThePlainOnes) {
         const DataSummary s = summaryOf(d, 0, true, batch, threads);
         ASSERT_EQ(s.pairs.size(), direct.pairs.size());
         for (size_t i = 0; i < s.pairs.size(); ++i) {
-          EXPECT_EQ(s.pairs[i].alleleTerms().sorted(), direct.pairs[i].alleleTerms().sorted());
-          EXPECT_EQ(s.pairs[i].sampleTerms().sorted(), direct.pairs[i].sampleTerms().sorted());
+          EXPECT_EQ(s.pairs[i].alleleTerms(), direct.pairs[i].alleleTerms());
+          EXPECT_EQ(s.pairs[i].sampleTerms(), direct.pairs[i].sampleTerms());
           EXPECT_EQ(s.pairs[i].informativeLoci(), direct.pairs[i].informativeLoci());
         }
       }

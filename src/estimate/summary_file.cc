@@ -116,8 +116,7 @@ uint32_t crcOf(const unsigned char* p, size_t n) {
   return static_cast<uint32_t>(crc);
 }
 
-void writeCounter(Writer& w, const KeyCounter& c) {
-  const auto sorted = c.sorted();
+void writeCounter(Writer& w, const CountHistogram::Counts& sorted) {
   w.varint(sorted.size());
   uint64_t previous = 0;
   for (const auto& [key, times] : sorted) {
@@ -127,12 +126,12 @@ void writeCounter(Writer& w, const KeyCounter& c) {
   }
 }
 
-// Reads terms into the histogram through `add`; false when they are not
-// in increasing order of keys or have a count of 0.
-template <typename Add, typename Reserve>
-bool readCounter(Reader& r, Add add, Reserve reserve) {
+// Reads terms into `out`, each checked by `check(key)`; false when they are
+// not in increasing order of keys, have a count of 0 or fail the check.
+template <typename Check>
+bool readCounter(Reader& r, CountHistogram::Counts& out, Check check) {
   const uint64_t n = r.count(2);
-  reserve(static_cast<size_t>(n));
+  out.reserve(static_cast<size_t>(n));
   uint64_t key = 0;
   for (uint64_t i = 0; i < n && r.ok; ++i) {
     const uint64_t step = r.varint();
@@ -141,7 +140,8 @@ bool readCounter(Reader& r, Add add, Reserve reserve) {
         step > std::numeric_limits<uint64_t>::max() - key)
       return false;
     key += step;
-    add(key, times);
+    if (!check(key)) return false;
+    out.emplace_back(key, times);
   }
   return r.ok;
 }
@@ -239,19 +239,15 @@ std::string decodeSummary(const std::string& bytes, DataSummary& s, SummaryHeade
     return bad;
   // Every allele term's frequency is in (0, 1] and its copies at least 1;
   // every sample term at least 1 copy: nothing else comes from a locus.
-  bool terms = true;
-  if (!readCounter(r, [&](uint64_t k, uint64_t t) {
+  CountHistogram::Counts alleleTerms, sampleTerms;
+  if (!readCounter(r, alleleTerms, [](uint64_t k) {
         const float p = keyFrequency(k);
-        if (!(p > 0 && p <= 1) || keyCopies(k) == 0 || keyCopies(k) > INT32_MAX) terms = false;
-        s.whole.addAlleleTerm(k, t);
-      }, [&](size_t n) { s.whole.reserve(n, 0); }))
+        return p > 0 && p <= 1 && keyCopies(k) != 0 && keyCopies(k) <= INT32_MAX;
+      }))
     return bad;
-  if (!readCounter(r, [&](uint64_t n, uint64_t t) {
-        if (n == 0 || n > INT32_MAX) terms = false;
-        s.whole.addSampleTerm(n, t);
-      }, [&](size_t n) { s.whole.reserve(0, n); }))
+  if (!readCounter(r, sampleTerms, [](uint64_t n) { return n != 0 && n <= INT32_MAX; }))
     return bad;
-  if (!terms) return bad;
+  s.whole.addSorted(std::move(alleleTerms), std::move(sampleTerms));
   const uint64_t units = r.count(8);
   if (units > 0 && s.unitSize < 1) return bad;
   s.units.resize(s.chromosomes.empty() ? 1 : s.chromosomes.size());
