@@ -160,10 +160,7 @@ namespace {
 void mergeCounts(const CountHistogram::Counts& a, const CountHistogram::Counts& b,
                  CountHistogram::Counts& out) {
   out.clear();
-  // Room to spare: merging many lists into one then reuses the same two
-  // buffers instead of taking fresh memory for each list.
-  const size_t most = a.size() + b.size();
-  if (out.capacity() < most) out.reserve(most + most / 2);
+  out.reserve(a.size() + b.size());
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (a[i].first < b[j].first) {
@@ -188,6 +185,13 @@ void addSortedCounts(CountHistogram::Counts& into, const CountHistogram::Counts&
   if (into.empty()) {
     into = more;
     return;
+  }
+  // Room to spare: merging many lists into one then reuses the same two
+  // buffers instead of taking fresh memory for each list.
+  const size_t most = into.size() + more.size();
+  if (spare.capacity() < most) {
+    spare = {};
+    spare.reserve(most + most / 2);
   }
   mergeCounts(into, more, spare);
   into.swap(spare);
@@ -221,6 +225,7 @@ void CountHistogram::addSorted(Counts alleleTerms, Counts sampleTerms) {
 
 CountHistogram::Counts CountHistogram::alleleTerms() const {
   if (allele_.empty()) return sortedAllele_;
+  if (sortedAllele_.empty()) return allele_.sorted();
   Counts out;
   mergeCounts(allele_.sorted(), sortedAllele_, out);
   return out;
@@ -228,6 +233,7 @@ CountHistogram::Counts CountHistogram::alleleTerms() const {
 
 CountHistogram::Counts CountHistogram::sampleTerms() const {
   if (sample_.empty()) return sortedSample_;
+  if (sortedSample_.empty()) return sample_.sorted();
   Counts out;
   mergeCounts(sample_.sorted(), sortedSample_, out);
   return out;
