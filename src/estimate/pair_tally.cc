@@ -121,31 +121,34 @@ void PairTally::handOn() {
   next.maxCopies = 0;
 }
 
+void PairTally::addTakenRow(std::unique_lock<std::mutex>& lock, Scratch& s) {
+  const int32_t p2 = nextRow_--;
+  const Batch& b = batches_[filling_ ^ 1];
+  const bool skip = failed_;
+  lock.unlock();
+  bool ok = true;
+  if (!skip) {
+    try {
+      addRow(b, p2, s);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  lock.lock();
+  if (!ok) failed_ = true;
+  if (--rowsLeft_ == 0) {
+    working_ = false;
+    cv_.notify_all();
+  }
+}
+
 void PairTally::drain() {
   std::unique_lock<std::mutex> lock(m_);
   while (working_) {
-    if (nextRow_ < 2) {
+    if (nextRow_ >= 2)
+      addTakenRow(lock, scratch_[0]);
+    else
       cv_.wait(lock);
-      continue;
-    }
-    const int32_t p2 = nextRow_--;
-    const Batch& b = batches_[filling_ ^ 1];
-    const bool skip = failed_;
-    lock.unlock();
-    bool ok = true;
-    if (!skip) {
-      try {
-        addRow(b, p2, scratch_[0]);
-      } catch (const std::bad_alloc&) {
-        ok = false;
-      }
-    }
-    lock.lock();
-    if (!ok) failed_ = true;
-    if (--rowsLeft_ == 0) {
-      working_ = false;
-      cv_.notify_all();
-    }
   }
   if (failed_) throw std::bad_alloc();
 }
@@ -155,24 +158,7 @@ void PairTally::workerLoop(size_t me) {
   for (;;) {
     cv_.wait(lock, [&] { return stopping_ || (working_ && nextRow_ >= 2); });
     if (stopping_) return;
-    const int32_t p2 = nextRow_--;
-    const Batch& b = batches_[filling_ ^ 1];
-    const bool skip = failed_;
-    lock.unlock();
-    bool ok = true;
-    if (!skip) {
-      try {
-        addRow(b, p2, scratch_[me]);
-      } catch (const std::bad_alloc&) {
-        ok = false;
-      }
-    }
-    lock.lock();
-    if (!ok) failed_ = true;
-    if (--rowsLeft_ == 0) {
-      working_ = false;
-      cv_.notify_all();
-    }
+    addTakenRow(lock, scratch_[me]);
   }
 }
 

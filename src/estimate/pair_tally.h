@@ -84,6 +84,9 @@ class PairTally {
   void handOn();
   // Takes rows of the batch being added until it is done.
   void drain();
+  // Adds the next row of the batch being added, with m_ held by `lock`
+  // (released while adding); the last row ends the batch.
+  void addTakenRow(std::unique_lock<std::mutex>& lock, Scratch& s);
   void workerLoop(size_t me);
   void stop();
 
