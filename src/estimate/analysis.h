@@ -57,7 +57,7 @@ struct StatisticsAsked {
   // (or, without positions, SIZE sites) instead of single loci; 0: loci.
   int64_t blockSize = 0;
   // Threads the statistics may use (--threads; 0: every core the process
-  // may use): --pairwise adds half its pairs on a second one.
+  // may use): --pairwise shares its pairs among them.
   int threads = 0;
   // With perLocus: when given, each locus's row is handed here as it is
   // made, in file order, instead of being kept in the result row.

@@ -213,31 +213,34 @@ void CountHistogram::merge(const CountHistogram& other) {
 }
 
 void CountHistogram::addSorted(Counts alleleTerms, Counts sampleTerms) {
-  if (sortedAllele_.empty())
-    sortedAllele_.swap(alleleTerms);
-  else
-    addSortedCounts(sortedAllele_, alleleTerms, spare_);
-  if (sortedSample_.empty())
-    sortedSample_.swap(sampleTerms);
-  else
-    addSortedCounts(sortedSample_, sampleTerms, spare_);
+  // Lists given whole are kept as they are when nothing is held yet.
+  const auto add = [this](Counts& into, Counts& more) {
+    if (into.empty())
+      into.swap(more);
+    else
+      addSortedCounts(into, more, spare_);
+  };
+  add(sortedAllele_, alleleTerms);
+  add(sortedSample_, sampleTerms);
 }
 
-CountHistogram::Counts CountHistogram::alleleTerms() const {
-  if (allele_.empty()) return sortedAllele_;
-  if (sortedAllele_.empty()) return allele_.sorted();
-  Counts out;
-  mergeCounts(allele_.sorted(), sortedAllele_, out);
+namespace {
+
+// The counts of a table and of a sorted list together, in increasing order
+// of keys.
+CountHistogram::Counts combined(const KeyCounter& table, const CountHistogram::Counts& sorted) {
+  if (table.empty()) return sorted;
+  if (sorted.empty()) return table.sorted();
+  CountHistogram::Counts out;
+  mergeCounts(table.sorted(), sorted, out);
   return out;
 }
 
-CountHistogram::Counts CountHistogram::sampleTerms() const {
-  if (sample_.empty()) return sortedSample_;
-  if (sortedSample_.empty()) return sample_.sorted();
-  Counts out;
-  mergeCounts(sample_.sorted(), sortedSample_, out);
-  return out;
-}
+}  // namespace
+
+CountHistogram::Counts CountHistogram::alleleTerms() const { return combined(allele_, sortedAllele_); }
+
+CountHistogram::Counts CountHistogram::sampleTerms() const { return combined(sample_, sortedSample_); }
 
 void HistogramScore::assign(const CountHistogram& h) {
   // The old terms go before the new are made, so that both are never held.

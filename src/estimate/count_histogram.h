@@ -102,7 +102,7 @@ class CountHistogram {
   void pairCounts(const LocusView& locus, int32_t p1, int32_t p2);
   std::vector<float> freq_;    // working space: one locus's frequencies
   std::vector<int64_t> sampleCopies_;  // working space: one locus's terms
-  ValueCounts values_;
+  ValueCounts values_;                 // working space: one locus's copies, in order
   std::vector<int64_t> pair_;  // working space: a pair's counts
 };
 
@@ -129,7 +129,7 @@ class HistogramScore {
   double logLikelihood(double theta) const;
 
  private:
-  using Counts = std::vector<std::pair<uint64_t, uint64_t>>;  // (key, times), sorted
+  using Counts = CountHistogram::Counts;
   struct Frequency {  // alleles_[begin, end) share p
     double p;
     uint32_t begin, end;

@@ -313,4 +313,29 @@ TEST(DataSummary, PairsAddedInBatchesAreThePlainOnes) {
   }
 }
 
+// A population with more copies at a locus than a batch's 32 bits hold:
+// the locus is added on its own, between the loci held before and after it.
+TEST(DataSummary, PairsOfALocusPast32BitsAreAddedOnTheirOwn) {
+  const int64_t big = int64_t{3} << 30;  // two alleles of it pass 2^32
+  const std::vector<std::vector<int64_t>> loci = {
+      {5, 3, 1, 2, 4, 0}, {big, 7, 2, big, 9, 1}, {0, 6, 2, 8, 2, 5}};
+  std::vector<CountHistogram> tallied(3), plain(3);
+  PairTally tally(tallied, 3, 0, 2);
+  for (const auto& counts : loci) {
+    LocusView view;
+    view.alleles = 2;
+    view.populations = 3;
+    view.counts = counts.data();
+    tally.add(view);
+    for (int32_t p2 = 2; p2 <= 3; ++p2)
+      for (int32_t p1 = 1; p1 < p2; ++p1) plain[pairIndex(p1, p2)].addPair(view, p1, p2);
+  }
+  tally.finish();
+  for (size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(tallied[i].alleleTerms(), plain[i].alleleTerms());
+    EXPECT_EQ(tallied[i].sampleTerms(), plain[i].sampleTerms());
+    EXPECT_EQ(tallied[i].informativeLoci(), plain[i].informativeLoci());
+  }
+}
+
 }  // namespace

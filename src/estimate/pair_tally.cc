@@ -69,39 +69,38 @@ void PairTally::stop() {
 
 void PairTally::add(const LocusView& locus) {
   if (npops_ < 2) return;
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    if (failed_) throw std::bad_alloc();
-  }
+  if (failed_) throw std::bad_alloc();
   const size_t alleles = static_cast<size_t>(std::max(locus.alleles, 0));
   const size_t np = static_cast<size_t>(locus.populations);
-  // The most copies of a population, which must fit a column's 32 bits.
-  int64_t most = 0;
-  for (size_t p = 0; p < np; ++p) {
-    int64_t n = 0;
-    for (size_t a = 0; a < alleles; ++a) n += locus.counts[a * np + p];
-    most = std::max(most, n);
+  if (alleles <= slots_) {
+    if (batches_[filling_].loci() == batchLoci_ || batches_[filling_].used() + alleles > slots_)
+      handOn();
+    Batch& b = batches_[filling_];
+    if (b.copies.empty()) b.copies.assign(static_cast<size_t>(npops_) * slots_, 0);
+    const size_t at = b.used();
+    int64_t most = 0;  // the most copies of a population
+    for (size_t p = 0; p < static_cast<size_t>(npops_); ++p) {
+      uint32_t* column = b.copies.data() + p * slots_ + at;
+      int64_t n = 0;
+      for (size_t a = 0; a < alleles; ++a) {
+        const int64_t c = p < np ? locus.counts[a * np + p] : 0;
+        column[a] = static_cast<uint32_t>(c);
+        n += c;
+      }
+      most = std::max(most, n);
+    }
+    // Copies past a column's 32 bits leave what was written outside the batch.
+    if (most <= static_cast<int64_t>(UINT32_MAX)) {
+      b.maxCopies = std::max(b.maxCopies, static_cast<uint32_t>(most));
+      b.offsets.push_back(static_cast<uint32_t>(at + alleles));
+      return;
+    }
   }
-  if (alleles > slots_ || most > static_cast<int64_t>(UINT32_MAX)) {
-    // A locus no batch holds is added on its own, after those before it.
-    if (batches_[filling_].loci() > 0) handOn();
-    drain();
-    for (int32_t p2 = 2; p2 <= npops_; ++p2)
-      for (int32_t p1 = 1; p1 < p2; ++p1) pairs_[pairIndex(p1, p2)].addPair(locus, p1, p2);
-    return;
-  }
-  if (batches_[filling_].loci() == batchLoci_ || batches_[filling_].used() + alleles > slots_)
-    handOn();
-  Batch& b = batches_[filling_];
-  if (b.copies.empty()) b.copies.assign(static_cast<size_t>(npops_) * slots_, 0);
-  const size_t at = b.used();
-  for (size_t p = 0; p < static_cast<size_t>(npops_); ++p) {
-    uint32_t* column = b.copies.data() + p * slots_ + at;
-    for (size_t a = 0; a < alleles; ++a)
-      column[a] = p < np ? static_cast<uint32_t>(locus.counts[a * np + p]) : 0;
-  }
-  b.maxCopies = std::max(b.maxCopies, static_cast<uint32_t>(most));
-  b.offsets.push_back(static_cast<uint32_t>(at + alleles));
+  // A locus no batch holds is added on its own, after those before it.
+  if (batches_[filling_].loci() > 0) handOn();
+  drain();
+  for (int32_t p2 = 2; p2 <= npops_; ++p2)
+    for (int32_t p1 = 1; p1 < p2; ++p1) pairs_[pairIndex(p1, p2)].addPair(locus, p1, p2);
 }
 
 void PairTally::handOn() {

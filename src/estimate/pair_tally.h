@@ -21,6 +21,7 @@
 // them when it has filled its batch before they are done.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -103,5 +104,5 @@ class PairTally {
   int32_t nextRow_ = 0;   // the next p2 to take, downwards to 2
   int32_t rowsLeft_ = 0;  // rows taken or not, not yet added
   bool stopping_ = false;
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};  // memory failed on some thread (set under m_)
 };
